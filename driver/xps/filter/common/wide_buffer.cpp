@@ -1,0 +1,406 @@
+#include "driver/xps/filter/common/wide_buffer.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "driver/xps/filter/common/xd_exception.h"
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = sizeof(std::uint64_t);
+constexpr std::size_t kMaxCapacity =
+    (std::numeric_limits<std::size_t>::max() - kHeaderBytes) / sizeof(WCHAR) / 2;
+
+// The capacity the buffer needs to hold length characters and a terminator:
+// start (or current capacity) doubled until it exceeds length.
+std::size_t GrownCapacity(std::size_t current, std::size_t length) {
+  if (length >= kMaxCapacity) ThrowHResult(E_OUTOFMEMORY);
+  std::size_t capacity = current;
+  while (capacity <= length) capacity *= 2;
+  return capacity;
+}
+
+// One parsed conversion of a format string.
+struct Spec {
+  bool left = false;
+  bool plus = false;
+  bool space = false;
+  bool zero = false;
+  bool alternate = false;
+  int width = 0;
+  int precision = -1;
+  enum class Size { Default, Short, Long, LongLong, Wide } size = Size::Default;
+  char conversion = 0;
+};
+
+// Writes text padded to the conversion's width.
+void Pad(CWideBuffer& out, const Spec& spec, const std::u16string& body, std::size_t signPrefix) {
+  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+  if (body.size() >= width) {
+    out.Append(body.c_str(), body.size());
+    return;
+  }
+  const std::size_t fill = width - body.size();
+  if (spec.left) {
+    out.Append(body.c_str(), body.size());
+    for (std::size_t i = 0; i < fill; ++i) out.Append(u' ');
+  } else if (spec.zero) {
+    out.Append(body.c_str(), signPrefix);
+    for (std::size_t i = 0; i < fill; ++i) out.Append(u'0');
+    out.Append(body.c_str() + signPrefix, body.size() - signPrefix);
+  } else {
+    for (std::size_t i = 0; i < fill; ++i) out.Append(u' ');
+    out.Append(body.c_str(), body.size());
+  }
+}
+
+std::u16string Widen(const char* text, std::size_t length) {
+  std::u16string wide;
+  wide.reserve(length);
+  for (std::size_t i = 0; i < length; ++i) wide.push_back(static_cast<unsigned char>(text[i]));
+  return wide;
+}
+
+void FormatInteger(CWideBuffer& out, Spec spec, std::uint64_t magnitude, bool negative) {
+  int base = 10;
+  bool upper = false;
+  if (spec.conversion == 'x') base = 16;
+  if (spec.conversion == 'X') base = 16, upper = true;
+  char digits[32];
+  auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), magnitude, base);
+  std::string text(digits, end);
+  if (upper) {
+    for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
+  }
+  if (spec.precision >= 0) {
+    spec.zero = false;  // a precision overrides zero padding, as in printf
+    if (spec.precision == 0 && magnitude == 0) text.clear();
+    if (text.size() < static_cast<std::size_t>(spec.precision)) {
+      text.insert(0, static_cast<std::size_t>(spec.precision) - text.size(), '0');
+    }
+  }
+  std::string prefix;
+  if (negative) {
+    prefix = "-";
+  } else if (spec.conversion == 'd' || spec.conversion == 'i') {
+    if (spec.plus) prefix = "+";
+    else if (spec.space) prefix = " ";
+  }
+  if (spec.alternate && base == 16 && magnitude != 0) prefix += upper ? "0X" : "0x";
+  const std::string body = prefix + text;
+  Pad(out, spec, Widen(body.data(), body.size()), prefix.size());
+}
+
+void FormatReal(CWideBuffer& out, Spec spec, double value) {
+  const int precision = spec.precision >= 0 ? spec.precision : 6;
+  std::string text;
+  if (value != value) {
+    text = "nan";
+    spec.zero = false;
+  } else if (value == std::numeric_limits<double>::infinity() ||
+             value == -std::numeric_limits<double>::infinity()) {
+    text = value < 0 ? "-inf" : "inf";
+    spec.zero = false;
+  } else {
+    // Fixed notation can need 309 integer digits plus the precision.
+    std::string digits(static_cast<std::size_t>(precision) + 330, '\0');
+    auto [end, ec] = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                   std::chars_format::fixed, precision);
+    if (ec != std::errc()) ThrowHResult(E_INVALIDARG);
+    text.assign(digits.data(), end);
+    if (spec.alternate && precision == 0) text += '.';
+  }
+  std::size_t signPrefix = 0;
+  if (!text.empty() && text[0] == '-') {
+    signPrefix = 1;
+  } else if (spec.plus) {
+    text.insert(0, 1, '+');
+    signPrefix = 1;
+  } else if (spec.space) {
+    text.insert(0, 1, ' ');
+    signPrefix = 1;
+  }
+  Pad(out, spec, Widen(text.data(), text.size()), signPrefix);
+}
+
+int ReadCount(LPCWSTR& at, std::va_list& args) {
+  if (*at == u'*') {
+    ++at;
+    return va_arg(args, int);
+  }
+  int value = 0;
+  while (*at >= u'0' && *at <= u'9') {
+    if (value > (std::numeric_limits<int>::max() - 9) / 10) ThrowHResult(E_INVALIDARG);
+    value = value * 10 + (*at - u'0');
+    ++at;
+  }
+  return value;
+}
+
+}  // namespace
+
+std::size_t WideLength(LPCWSTR text) {
+  if (!text) return 0;
+  std::size_t length = 0;
+  while (text[length] != 0) ++length;
+  return length;
+}
+
+CWideBuffer::~CWideBuffer() { Free(); }
+
+CWideBuffer::CWideBuffer(CWideBuffer&& other) noexcept : chars_(std::exchange(other.chars_, nullptr)) {}
+
+CWideBuffer& CWideBuffer::operator=(CWideBuffer&& other) noexcept {
+  if (this != &other) {
+    Free();
+    chars_ = std::exchange(other.chars_, nullptr);
+  }
+  return *this;
+}
+
+std::uint64_t* CWideBuffer::Header() const {
+  return reinterpret_cast<std::uint64_t*>(reinterpret_cast<BYTE*>(chars_) - kHeaderBytes);
+}
+
+std::size_t CWideBuffer::Capacity() const {
+  return chars_ ? static_cast<std::size_t>(*Header()) : 0;
+}
+
+void CWideBuffer::Reserve(std::size_t length) {
+  const std::size_t current = Capacity();
+  if (chars_ && length < current) return;
+  const std::size_t capacity = GrownCapacity(chars_ ? current : kInitialCapacity, length);
+  void* old = chars_ ? static_cast<void*>(Header()) : nullptr;
+  auto* block = static_cast<BYTE*>(std::realloc(old, kHeaderBytes + capacity * sizeof(WCHAR)));
+  if (!block) ThrowHResult(E_OUTOFMEMORY);
+  const bool fresh = chars_ == nullptr;
+  *reinterpret_cast<std::uint64_t*>(block) = capacity;
+  chars_ = reinterpret_cast<WCHAR*>(block + kHeaderBytes);
+  if (fresh) chars_[0] = 0;
+}
+
+void CWideBuffer::Assign(LPCWSTR text) { Assign(text, WideLength(text)); }
+
+void CWideBuffer::Assign(LPCWSTR text, std::size_t length) {
+  if (!text) length = 0;
+  Reserve(length);
+  // The source may lie inside this buffer: move, do not copy.
+  if (length > 0) std::memmove(chars_, text, length * sizeof(WCHAR));
+  chars_[length] = 0;
+}
+
+void CWideBuffer::Append(LPCWSTR text) { Append(text, WideLength(text)); }
+
+void CWideBuffer::Append(LPCWSTR text, std::size_t length) {
+  if (!text || length == 0) {
+    Reserve(0);
+    return;
+  }
+  const std::size_t current = WideLength(chars_);
+  // Appending part of ourselves: remember the offset across a reallocation.
+  const bool inside = chars_ && text >= chars_ && text <= chars_ + current;
+  const std::size_t offset = inside ? static_cast<std::size_t>(text - chars_) : 0;
+  if (length > kMaxCapacity - current) ThrowHResult(E_OUTOFMEMORY);
+  Reserve(current + length);
+  if (inside) text = chars_ + offset;
+  std::memmove(chars_ + current, text, length * sizeof(WCHAR));
+  chars_[current + length] = 0;
+}
+
+void CWideBuffer::Append(WCHAR character) { Append(&character, 1); }
+
+std::size_t CWideBuffer::Length() {
+  Reserve(0);
+  return WideLength(chars_);
+}
+
+LPCWSTR CWideBuffer::Text() {
+  Reserve(0);
+  return chars_;
+}
+
+void CWideBuffer::Format(LPCWSTR format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  try {
+    FormatV(format, args);
+  } catch (...) {
+    va_end(args);
+    throw;
+  }
+  va_end(args);
+}
+
+void CWideBuffer::FormatV(LPCWSTR format, std::va_list args) {
+  if (!format) ThrowHResult(E_INVALIDARG);
+  // Build into a separate buffer so that arguments pointing into this one
+  // stay valid until the end.
+  CWideBuffer result;
+  result.Reserve(0);
+  std::va_list ap;
+  va_copy(ap, args);
+  try {
+    for (LPCWSTR at = format; *at;) {
+      if (*at != u'%') {
+        LPCWSTR run = at;
+        while (*at && *at != u'%') ++at;
+        result.Append(run, static_cast<std::size_t>(at - run));
+        continue;
+      }
+      ++at;
+      if (*at == u'%') {
+        result.Append(u'%');
+        ++at;
+        continue;
+      }
+      Spec spec;
+      for (bool flags = true; flags;) {
+        switch (*at) {
+          case u'-': spec.left = true; ++at; break;
+          case u'+': spec.plus = true; ++at; break;
+          case u' ': spec.space = true; ++at; break;
+          case u'0': spec.zero = true; ++at; break;
+          case u'#': spec.alternate = true; ++at; break;
+          default: flags = false; break;
+        }
+      }
+      spec.width = ReadCount(at, ap);
+      if (spec.width < 0) {
+        spec.left = true;
+        spec.width = -spec.width;
+      }
+      if (*at == u'.') {
+        ++at;
+        spec.precision = ReadCount(at, ap);
+      }
+      if (at[0] == u'l' && at[1] == u'l') {
+        spec.size = Spec::Size::LongLong;
+        at += 2;
+      } else if (at[0] == u'I' && at[1] == u'6' && at[2] == u'4') {
+        spec.size = Spec::Size::LongLong;
+        at += 3;
+      } else if (*at == u'l') {
+        spec.size = Spec::Size::Long;
+        ++at;
+      } else if (*at == u'h') {
+        spec.size = Spec::Size::Short;
+        ++at;
+      } else if (*at == u'w') {
+        spec.size = Spec::Size::Wide;
+        ++at;
+      }
+      if (*at == 0 || *at > 0x7F) ThrowHResult(E_INVALIDARG);
+      spec.conversion = static_cast<char>(*at++);
+      const bool wide64 = spec.size == Spec::Size::LongLong;
+      switch (spec.conversion) {
+        case 'd':
+        case 'i': {
+          const std::int64_t value = wide64 ? va_arg(ap, long long) : va_arg(ap, int);
+          const std::uint64_t magnitude =
+              value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+          FormatInteger(result, spec, magnitude, value < 0);
+          break;
+        }
+        case 'u':
+        case 'x':
+        case 'X': {
+          const std::uint64_t value = wide64 ? va_arg(ap, unsigned long long) : va_arg(ap, unsigned int);
+          FormatInteger(result, spec, value, false);
+          break;
+        }
+        case 'f':
+        case 'F':
+          spec.conversion = 'f';
+          FormatReal(result, spec, va_arg(ap, double));
+          break;
+        case 'c': {
+          const WCHAR character = static_cast<WCHAR>(va_arg(ap, int));
+          Pad(result, spec, std::u16string(1, character), 0);
+          break;
+        }
+        case 's':
+        case 'S': {
+          const bool narrow = spec.conversion == 'S' || spec.size == Spec::Size::Short;
+          std::u16string text;
+          if (narrow) {
+            const char* value = va_arg(ap, const char*);
+            if (!value) value = "(null)";
+            std::size_t length = std::strlen(value);
+            if (spec.precision >= 0 && length > static_cast<std::size_t>(spec.precision)) {
+              length = static_cast<std::size_t>(spec.precision);
+            }
+            text = Widen(value, length);
+          } else {
+            LPCWSTR value = va_arg(ap, LPCWSTR);
+            if (!value) value = u"(null)";
+            std::size_t length = WideLength(value);
+            if (spec.precision >= 0 && length > static_cast<std::size_t>(spec.precision)) {
+              length = static_cast<std::size_t>(spec.precision);
+            }
+            text.assign(value, length);
+          }
+          spec.zero = false;
+          Pad(result, spec, text, 0);
+          break;
+        }
+        default:
+          ThrowHResult(E_INVALIDARG);
+      }
+    }
+  } catch (...) {
+    va_end(ap);
+    throw;
+  } 
+  va_end(ap);
+  *this = std::move(result);
+}
+
+std::size_t CWideBuffer::ReplaceAll(LPCWSTR search, LPCWSTR replacement) {
+  const std::size_t searchLength = WideLength(search);
+  if (searchLength == 0 || !chars_) return 0;
+  const std::size_t replacementLength = WideLength(replacement);
+  const std::size_t length = WideLength(chars_);
+
+  std::size_t count = 0;
+  for (std::size_t at = 0; at + searchLength <= length;) {
+    if (std::memcmp(chars_ + at, search, searchLength * sizeof(WCHAR)) == 0) {
+      ++count;
+      at += searchLength;
+    } else {
+      ++at;
+    }
+  }
+  if (count == 0) return 0;
+
+  // Grow once to the final length, then build the result in a scratch copy
+  // (the replacement may point into this buffer).
+  const std::size_t finalLength = length - count * searchLength + count * replacementLength;
+  std::u16string scratch;
+  try {
+    scratch.reserve(finalLength);
+    for (std::size_t at = 0; at < length;) {
+      if (at + searchLength <= length &&
+          std::memcmp(chars_ + at, search, searchLength * sizeof(WCHAR)) == 0) {
+        scratch.append(replacement ? replacement : u"", replacementLength);
+        at += searchLength;
+      } else {
+        scratch.push_back(chars_[at++]);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    ThrowHResult(E_OUTOFMEMORY);
+  }
+  Reserve(finalLength);
+  std::memcpy(chars_, scratch.data(), finalLength * sizeof(WCHAR));
+  chars_[finalLength] = 0;
+  return count;
+}
+
+void CWideBuffer::Free() {
+  if (chars_) std::free(Header());
+  chars_ = nullptr;
+}
