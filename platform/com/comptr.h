@@ -2,6 +2,7 @@
 // CComPtr: an owning interface pointer. Assigning a pointer adds a reference
 // to the new object before releasing the old one, so self-assignment is safe.
 
+#include <memory>
 #include <utility>
 
 #include "platform/com/unknown.h"
@@ -25,7 +26,7 @@ class CComPtr {
   }
   CComPtr& operator=(const CComPtr& other) { return *this = other.p_; }
   CComPtr& operator=(CComPtr&& other) noexcept {
-    if (this != &other) {
+    if (this != std::addressof(other)) {  // operator& is the out-parameter form
       Release();
       p_ = std::exchange(other.p_, nullptr);
     }
