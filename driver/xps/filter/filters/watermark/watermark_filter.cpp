@@ -1,0 +1,5 @@
+#include "driver/xps/filter/filters/watermark/watermark_filter.h"
+
+CWatermarkFilter::CWatermarkFilter() = default;
+
+CWatermarkFilter::~CWatermarkFilter() = default;
