@@ -1,0 +1,32 @@
+#pragma once
+// CUtf8Converter: turns the text of a CWideBuffer into UTF-8 bytes, without a
+// byte-order mark and without a terminator, as every text that reaches the
+// package must be.
+//
+// The bytes belong to the converter: they stay valid until the next Convert
+// or the converter's destruction. The buffer is not owned and must outlive
+// the converter.
+
+#include <memory>
+
+#include "driver/xps/filter/common/wide_buffer.h"
+#include "platform/com/hresult.h"
+
+class CUtf8Converter {
+ public:
+  // Throws CXDException(E_POINTER) for a null source.
+  explicit CUtf8Converter(CWideBuffer* source);
+  CUtf8Converter(const CUtf8Converter&) = delete;
+  CUtf8Converter& operator=(const CUtf8Converter&) = delete;
+
+  // Converts the source's current text. E_POINTER for a null out pointer;
+  // E_FAIL for an empty text or a text the conversion refuses;
+  // E_OUTOFMEMORY when the bytes cannot be allocated. The outs are null and
+  // 0 on failure. Surrogate pairs become four-byte sequences; an unpaired
+  // surrogate becomes U+FFFD.
+  HRESULT Convert(const BYTE** bytes, ULONG* count);
+
+ private:
+  CWideBuffer* source_;
+  std::unique_ptr<BYTE[]> bytes_;
+};
