@@ -22,16 +22,6 @@ HRESULT TakeWriterText(Getter get, std::u16string* text) {
 
 }  // namespace
 
-HRESULT CResourceCache::AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
-                                    CResourcePartWriter* writer) {
-  return AddPart<IPartFont>(consumer, page, writer);
-}
-
-HRESULT CResourceCache::AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
-                                          CResourcePartWriter* writer) {
-  return AddPart<IPartResourceDictionary>(consumer, page, writer);
-}
-
 template <typename Part>
 HRESULT CResourceCache::AddPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                                 CResourcePartWriter* writer) {
@@ -101,6 +91,16 @@ HRESULT CResourceCache::WritePart(IXpsDocumentConsumer* consumer, CResourcePartW
   }
   booking->second = SUCCEEDED(hr) ? S_OK : hr;
   return hr;
+}
+
+HRESULT CResourceCache::AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
+                                    CResourcePartWriter* writer) {
+  return AddPart<IPartFont>(consumer, page, writer);
+}
+
+HRESULT CResourceCache::AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
+                                          CResourcePartWriter* writer) {
+  return AddPart<IPartResourceDictionary>(consumer, page, writer);
 }
 
 HRESULT CResourceCache::LookupUri(LPCWSTR key, BSTR* uri) const {
