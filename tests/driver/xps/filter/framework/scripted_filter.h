@@ -1,0 +1,51 @@
+#pragma once
+// CScriptedFilter: a filter built on the framework alone (so a pass-through
+// filter) whose hooks record that they ran and can be told to fail or throw,
+// and whose protected operations are reachable from tests. Plus RunFilter,
+// which runs StartOperation on a thread of its own, as the pipeline does.
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/xps/filter/framework/xps_part_filter.h"
+#include "tests/support/fake_unknown.h"
+
+class CScriptedFilter final : public CXpsPartFilter {
+ public:
+  using CXpsPartFilter::AcquireReaderWriter;
+  using CXpsPartFilter::OnFixedDocument;
+  using CXpsPartFilter::OnFixedDocumentSequence;
+  using CXpsPartFilter::OnXpsDocument;
+  using CXpsPartFilter::RemoveJob;
+
+  // Replaces the result of PrepareRun / OnPartsDone when set.
+  std::function<HRESULT()> prepareRun;
+  std::function<HRESULT()> partsDone;
+  // Runs instead of sending a page when set (it may throw).
+  std::function<HRESULT(IFixedPage*)> fixedPage;
+  // The hooks that ran, in order.
+  std::vector<std::string> hooks;
+
+  HRESULT PrepareRun() override {
+    hooks.emplace_back("PrepareRun");
+    return prepareRun ? prepareRun() : CXpsPartFilter::PrepareRun();
+  }
+  HRESULT OnPartsDone() override {
+    hooks.emplace_back("OnPartsDone");
+    return partsDone ? partsDone() : CXpsPartFilter::OnPartsDone();
+  }
+  HRESULT OnFixedPage(IFixedPage* page) override {
+    hooks.emplace_back("OnFixedPage");
+    return fixedPage ? fixedPage(page) : CXpsPartFilter::OnFixedPage(page);
+  }
+};
+
+// StartOperation on a new thread; its result.
+inline HRESULT RunFilter(IPrintPipelineFilter* filter) {
+  HRESULT result = E_UNEXPECTED;
+  std::thread run([&] { result = filter->StartOperation(); });
+  run.join();
+  return result;
+}
