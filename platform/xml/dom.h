@@ -84,6 +84,8 @@ class IXMLDOMNode : public IUnknown {
   virtual HRESULT get_parentNode(IXMLDOMNode** parent) = 0;
   // A live list: it reflects later additions and removals.
   virtual HRESULT get_childNodes(IXMLDOMNodeList** children) = 0;
+  // VARIANT_TRUE and S_OK when the node has children; VARIANT_FALSE and
+  // S_FALSE when it has none (attributes never have any).
   virtual HRESULT hasChildNodes(VARIANT_BOOL* hasChildren) = 0;
   // Elements only: a live map of the attributes, declarations included, in
   // document order. S_FALSE and null for other node types.
@@ -97,9 +99,11 @@ class IXMLDOMNode : public IUnknown {
   // An empty list (S_OK) when nothing matches.
   virtual HRESULT selectNodes(BSTR expression, IXMLDOMNodeList** nodes) = 0;
   // Appends newChild (an element, text, comment or instruction of the same
-  // document, detached or moved from where it was) as the last child.
-  // E_INVALIDARG for an attribute, a node of another document, the node
-  // itself or one of its ancestors; E_FAIL for a second document element.
+  // document, detached or moved from where it was) as the last child of an
+  // element or the document. E_INVALIDARG when this node cannot hold
+  // children, for an attribute, a node of another document (or of content
+  // a later load replaced), the node itself or one of its ancestors, and
+  // for text under the document; E_FAIL for a second document element.
   // outNewChild may be null; otherwise it receives newChild.
   virtual HRESULT appendChild(IXMLDOMNode* newChild, IXMLDOMNode** outNewChild) = 0;
   // Detaches child, which stays usable (it may be appended again).

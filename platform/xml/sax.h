@@ -66,8 +66,10 @@ class ISAXContentHandler : public IUnknown {
   // Character data, references resolved; one run of text may arrive in
   // several calls. White space inside elements arrives here too.
   virtual HRESULT characters(const WCHAR* chars, int length) = 0;
-  // White space outside the document element (between the prolog's parts
-  // and after the document element).
+  // White space a validating reader knows to be insignificant. This reader
+  // does not validate, so it never calls it: white space inside elements
+  // arrives through characters, and white space outside the document
+  // element is not part of the content and is not reported.
   virtual HRESULT ignorableWhitespace(const WCHAR* chars, int length) = 0;
   // Processing instructions other than the XML declaration; data may be
   // empty.

@@ -1,0 +1,85 @@
+#include "platform/xml/xpath.h"
+
+#include <libxml/xpath.h>
+#include <libxml/xpathInternals.h>
+
+#include <memory>
+
+namespace xmlsvc {
+namespace {
+
+struct ContextFreer {
+  void operator()(xmlXPathContextPtr context) const { xmlXPathFreeContext(context); }
+};
+struct ObjectFreer {
+  void operator()(xmlXPathObjectPtr object) const { xmlXPathFreeObject(object); }
+};
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Errors of an expression are reported through the result; libxml2 would
+// otherwise print them.
+void IgnoreDiagnostic(void*, xmlErrorPtr) {}
+
+}  // namespace
+
+HRESULT ParseSelectionNamespaces(const std::string& text, SelectionBindings& bindings) {
+  SelectionBindings parsed;
+  std::size_t at = 0;
+  auto skipSpace = [&] {
+    while (at < text.size() && IsSpace(text[at])) ++at;
+  };
+  skipSpace();
+  while (at < text.size()) {
+    if (text.compare(at, 6, "xmlns:") != 0) return E_INVALIDARG;
+    at += 6;
+    const std::size_t nameStart = at;
+    while (at < text.size() && !IsSpace(text[at]) && text[at] != '=') ++at;
+    std::string prefix = text.substr(nameStart, at - nameStart);
+    if (xmlValidateNCName(XmlChars(prefix), 0) != 0) return E_INVALIDARG;
+    skipSpace();
+    if (at >= text.size() || text[at] != '=') return E_INVALIDARG;
+    ++at;
+    skipSpace();
+    if (at >= text.size() || (text[at] != '\'' && text[at] != '"')) return E_INVALIDARG;
+    const char quote = text[at++];
+    const std::size_t close = text.find(quote, at);
+    if (close == std::string::npos) return E_INVALIDARG;
+    std::string uri = text.substr(at, close - at);
+    at = close + 1;
+    if (at < text.size() && !IsSpace(text[at])) return E_INVALIDARG;
+    for (const auto& binding : parsed) {
+      if (binding.first == prefix) return E_INVALIDARG;
+    }
+    parsed.emplace_back(std::move(prefix), std::move(uri));
+    skipSpace();
+  }
+  bindings = std::move(parsed);
+  return S_OK;
+}
+
+HRESULT SelectNodes(const CXmlTree& tree, xmlNodePtr context, const std::string& expression,
+                    const SelectionBindings& bindings, std::vector<xmlNodePtr>& nodes) {
+  nodes.clear();
+  std::unique_ptr<xmlXPathContext, ContextFreer> evaluation(xmlXPathNewContext(tree.Doc()));
+  if (!evaluation) return E_OUTOFMEMORY;
+  evaluation->error = IgnoreDiagnostic;
+  evaluation->node = context;
+  for (const auto& [prefix, uri] : bindings) {
+    if (xmlXPathRegisterNs(evaluation.get(), XmlChars(prefix), XmlChars(uri)) != 0) return E_OUTOFMEMORY;
+  }
+  std::unique_ptr<xmlXPathObject, ObjectFreer> result(
+      xmlXPathEvalExpression(XmlChars(expression), evaluation.get()));
+  if (!result || result->type != XPATH_NODESET) return E_FAIL;
+  xmlNodeSetPtr set = result->nodesetval;
+  if (!set) return S_OK;
+  // Unions and some axes leave the set unsorted.
+  xmlXPathNodeSetSort(set);
+  for (int i = 0; i < set->nodeNr; ++i) {
+    xmlNodePtr node = set->nodeTab[i];
+    if (node->type != XML_NAMESPACE_DECL) nodes.push_back(node);
+  }
+  return S_OK;
+}
+
+}  // namespace xmlsvc
