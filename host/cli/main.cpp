@@ -1,0 +1,26 @@
+// xps-watermark: runs an XPS package through the watermark filter module as
+// one print job and writes the resulting package.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/cli/options.h"
+#include "host/cli/run_command.h"
+
+int main(int argc, char** argv) {
+  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "xps-watermark: %s\nTry 'xps-watermark --help'.\n", parsed.error.c_str());
+    return kExitUsage;
+  }
+  if (parsed.options.help) {
+    std::fputs(HelpText().c_str(), stdout);
+    return kExitSuccess;
+  }
+  if (parsed.options.version) {
+    std::printf("xps-watermark %s\n", XPSWM_VERSION);
+    return kExitSuccess;
+  }
+  return RunCommand(parsed.options);
+}

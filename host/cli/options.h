@@ -1,0 +1,38 @@
+#pragma once
+// The command line of xps-watermark:
+//
+//   xps-watermark [OPTIONS] INPUT OUTPUT
+//     --ticket FILE      the per-user default print ticket (built in otherwise)
+//     --job-ticket FILE  the job's print ticket, replacing the one the input has
+//     --printer NAME     the printer name the filter is told
+//     --filter MODULE    the filter module (the one built beside the command otherwise)
+//     --help, --version
+//
+// An option's value may also follow an "=" ("--printer=Office"); "--" ends
+// the options.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct CommandOptions {
+  std::string input;
+  std::string output;
+  std::optional<std::string> ticketFile;
+  std::optional<std::string> jobTicketFile;
+  std::string printerName = "xps-watermark";
+  std::optional<std::string> filterModule;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedCommandLine {
+  CommandOptions options;
+  std::string error;  // empty when the command line is valid
+};
+
+// Parses the arguments after the program name.
+ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments);
+
+// The text --help prints.
+std::string HelpText();

@@ -1,0 +1,156 @@
+#include "host/cli/run_command.h"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/tickets.h"
+#include "host/pipeline/filter_module.h"
+#include "host/pipeline/print_job.h"
+
+namespace {
+
+constexpr char kModuleFileName[] = "libxpswatermark.so";
+
+void Report(const std::string& message) { std::fprintf(stderr, "xps-watermark: %s\n", message.c_str()); }
+
+ExitStatus StatusOf(const CHostError& error) {
+  switch (error.Kind()) {
+    case HostErrorKind::kInvalidInput: return kExitInvalidInput;
+    case HostErrorKind::kUsage: return kExitJobFailed;
+    case HostErrorKind::kOutput:
+    case HostErrorKind::kModule: return kExitEnvironment;
+  }
+  return kExitJobFailed;
+}
+
+ExitStatus StatusOf(JobOutcome outcome) {
+  switch (outcome) {
+    case JobOutcome::kSucceeded: return kExitSuccess;
+    case JobOutcome::kInvalidInput: return kExitInvalidInput;
+    case JobOutcome::kFailed: return kExitJobFailed;
+    case JobOutcome::kCancelled: return kExitJobCancelled;
+    case JobOutcome::kDeleted: return kExitJobDeleted;
+    case JobOutcome::kOutputError: return kExitEnvironment;
+  }
+  return kExitJobFailed;
+}
+
+// The module built beside this program.
+std::string DefaultFilterModulePath() {
+  std::string self(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
+  if (length <= 0) return kModuleFileName;
+  self.resize(static_cast<std::size_t>(length));
+  return self.substr(0, self.rfind('/') + 1) + kModuleFileName;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first{}, second{};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Interrupts are taken as requests to cancel the job: they are blocked in
+// every thread (the filter's thread inherits the mask) and collected by the
+// thread that waits for the job.
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  return signals;
+}
+
+// Pages done, on one line of a terminal that the next report overwrites.
+class CProgress {
+ public:
+  CProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
+  ~CProgress() {
+    if (shown_) std::fputc('\n', stderr);
+  }
+  void Show(unsigned pages) {
+    if (!enabled_ || (shown_ && pages == last_)) return;
+    std::fprintf(stderr, "\rxps-watermark: %u page%s done", pages, pages == 1 ? "" : "s");
+    std::fflush(stderr);
+    shown_ = true;
+    last_ = pages;
+  }
+
+ private:
+  bool enabled_;
+  bool shown_ = false;
+  unsigned last_ = 0;
+};
+
+// Waits for the run, cancelling it at the first interrupt. A second
+// interrupt gives up on the job at once (its temporary output removed) and
+// ends the program by that signal.
+void WatchJob(CPrintJob& job, const sigset_t& signals) {
+  CProgress progress;
+  bool cancelled = false;
+  const timespec poll = {0, 0};
+  while (!job.WaitFor(std::chrono::milliseconds(100))) {
+    progress.Show(job.PagesDone());
+    const int signal = sigtimedwait(&signals, nullptr, &poll);
+    if (signal <= 0) continue;
+    if (cancelled) {
+      job.Abandon();
+      ::signal(signal, SIG_DFL);
+      pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
+      raise(signal);
+    }
+    cancelled = true;
+    job.Cancel();
+  }
+  progress.Show(job.PagesDone());
+  // An interrupt that came as the run ended still cancels the job.
+  if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
+}
+
+ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
+  const sigset_t signals = InterruptSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  CPrintJob job(std::move(settings));
+  CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath()));
+  CComPtr<IPrintPipelineFilter> filter;
+  if (const HRESULT hr = module.CreateFilter(CLSID_XpsWatermarkFilter, &filter); FAILED(hr)) {
+    char code[16];
+    std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(hr));
+    Report(module.Path() + " gives no watermark filter (" + code + ")");
+    return kExitEnvironment;
+  }
+  if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals);
+  filter.Release();
+  const JobResult result = job.Finish();
+  if (result.outcome != JobOutcome::kSucceeded) Report(result.message);
+  return StatusOf(result.outcome);
+}
+
+}  // namespace
+
+ExitStatus RunCommand(const CommandOptions& options) {
+  if (options.input == options.output || SameFile(options.input, options.output)) {
+    Report("OUTPUT must not be INPUT: the input is never changed");
+    return kExitUsage;
+  }
+  try {
+    PrintJobSettings settings;
+    settings.inputPath = options.input;
+    settings.outputPath = options.output;
+    settings.printerName = options.printerName;
+    settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
+    if (options.jobTicketFile) settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
+    return RunJob(options, std::move(settings));
+  } catch (const CHostError& error) {
+    Report(error.what());
+    return StatusOf(error);
+  } catch (const std::bad_alloc&) {
+    Report("out of memory");
+    return kExitEnvironment;
+  }
+}

@@ -1,0 +1,76 @@
+#include "host/package/output_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "host/package/host_error.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 20;
+
+}  // namespace
+
+COutputFile::COutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {
+  buffer_.reserve(kBufferSize);
+}
+
+COutputFile::~COutputFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+void COutputFile::Fail(const char* what) const {
+  ThrowOutputError(path_ + ": cannot " + what + ": " + std::strerror(errno));
+}
+
+void COutputFile::Write(const void* bytes, std::size_t size) {
+  const auto* data = static_cast<const BYTE*>(bytes);
+  position_ += size;
+  if (buffer_.size() + size > kBufferSize) {
+    Flush();
+    if (size >= kBufferSize) {
+      // Large blocks go straight to the file.
+      while (size > 0) {
+        const ssize_t wrote = ::write(fd_, data, size);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) Fail("write");
+        data += wrote;
+        size -= static_cast<std::size_t>(wrote);
+      }
+      return;
+    }
+  }
+  buffer_.insert(buffer_.end(), data, data + size);
+}
+
+void COutputFile::Flush() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) Fail("write");
+    done += static_cast<std::size_t>(wrote);
+  }
+  buffer_.clear();
+}
+
+void COutputFile::Patch(std::uint64_t offset, const void* bytes, std::size_t size) {
+  Flush();
+  const auto* data = static_cast<const BYTE*>(bytes);
+  while (size > 0) {
+    const ssize_t wrote = ::pwrite(fd_, data, size, static_cast<off_t>(offset));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) Fail("write");
+    data += wrote;
+    offset += static_cast<std::uint64_t>(wrote);
+    size -= static_cast<std::size_t>(wrote);
+  }
+}
+
+void COutputFile::Sync() {
+  Flush();
+  if (::fsync(fd_) != 0) Fail("flush");
+}

@@ -1,0 +1,111 @@
+#include "host/package/part_record.h"
+
+#include <algorithm>
+
+#include "host/package/host_error.h"
+#include "host/package/part_name.h"
+
+namespace {
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameContentType(text.substr(0, prefix.size()), prefix);
+}
+
+bool IsFontContentType(std::string_view contentType) {
+  return SameContentType(contentType, kObfuscatedFontContentType) || SameContentType(contentType, kFontContentType) ||
+         StartsWith(contentType, "font/") || StartsWith(contentType, "application/x-font");
+}
+
+}  // namespace
+
+PartKind KindOfContentType(std::string_view contentType) {
+  struct Entry {
+    std::string_view contentType;
+    PartKind kind;
+  };
+  static constexpr Entry kExact[] = {
+      {kFixedDocumentSequenceContentType, PartKind::kFixedDocumentSequence},
+      {kFixedDocumentContentType, PartKind::kFixedDocument},
+      {kFixedPageContentType, PartKind::kFixedPage},
+      {kPrintTicketContentType, PartKind::kPrintTicket},
+      {kResourceDictionaryContentType, PartKind::kResourceDictionary},
+      {kColorProfileContentType, PartKind::kColorProfile},
+  };
+  for (const Entry& entry : kExact) {
+    if (SameContentType(contentType, entry.contentType)) return entry.kind;
+  }
+  if (IsFontContentType(contentType)) return PartKind::kFont;
+  if (StartsWith(contentType, "image/")) return PartKind::kImage;
+  return PartKind::kOther;
+}
+
+CPartRegistry::CPartRegistry(const CXpsPackage& package)
+    : package_(package), root_(std::make_shared<PartRecord>()) {
+  root_->name = "/";
+  root_->kind = PartKind::kPackageRoot;
+}
+
+std::shared_ptr<PartRecord> CPartRegistry::ForInput(const PackagePart& part) {
+  const std::string key = PartNameKey(part.name);
+  std::weak_ptr<PartRecord>& slot = inputs_[key];
+  if (std::shared_ptr<PartRecord> existing = slot.lock()) return existing;
+  // Separate allocation: the weak reference left in the map must not keep
+  // the record's memory.
+  std::shared_ptr<PartRecord> record(new PartRecord());
+  record->name = part.name;
+  record->input = &part;
+  record->contentType = part.contentType;
+  record->kind = KindOfContentType(part.contentType);
+  record->compression = part.method == kZipStored ? ZipCompression::kStored : ZipCompression::kNormal;
+  if (record->kind == PartKind::kFont && SameContentType(part.contentType, kObfuscatedFontContentType)) {
+    record->obfuscated = record->storedObfuscated = true;
+  }
+  slot = record;
+  if (++insertionsSincePrune_ >= 4096) ForgetReleased();
+  return record;
+}
+
+void CPartRegistry::ForgetReleased() {
+  std::erase_if(inputs_, [](const auto& entry) { return entry.second.expired(); });
+  insertionsSincePrune_ = 0;
+}
+
+std::shared_ptr<PartRecord> CPartRegistry::CreateNew(const std::string& name, PartKind kind,
+                                                     std::string_view contentType) {
+  if (auto problem = PartNameProblem(name)) {
+    ThrowUsageError(E_INVALIDARG, "\"" + name + "\" is not a valid part name: it " + *problem);
+  }
+  if (IsRelationshipsPartName(name)) {
+    ThrowUsageError(E_INVALIDARG, name + ": relationships parts are the package writer's own");
+  }
+  const std::string key = PartNameKey(name);
+  if (package_.Find(name) || created_.count(key)) {
+    ThrowUsageError(kHrAlreadyExists, name + ": the package already has a part of that name");
+  }
+  auto record = std::make_shared<PartRecord>();
+  record->name = name;
+  record->kind = kind;
+  record->contentType = std::string(contentType);
+  record->linksLoaded = true;  // a new part has no relationships
+  created_.emplace(key, record);
+  return record;
+}
+
+void CPartRegistry::LoadLinks(PartRecord& record) {
+  if (record.linksLoaded) return;
+  for (PackageLink& link : package_.ReadRelationships(record.name)) {
+    PartLink loaded{std::move(link.relationship), nullptr};
+    if (link.target) loaded.target = ForInput(*link.target);
+    record.links.push_back(std::move(loaded));
+  }
+  record.linksLoaded = true;
+}
+
+std::string CPartRegistry::NewRelationshipId(const PartRecord& record) {
+  for (std::size_t n = record.links.size() + 1;; ++n) {
+    std::string id = "R" + std::to_string(n);
+    const bool used = std::any_of(record.links.begin(), record.links.end(),
+                                  [&](const PartLink& link) { return link.relationship.id == id; });
+    if (!used) return id;
+  }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The small amount of XML the host reads and writes itself: content types,
+// relationships and the document structure. Parsed with libxml2 directly,
+// safely: no network, no DTD loading, no entity expansion, and a document
+// type declaration is refused outright (packages may not carry one).
+
+#include <libxml/tree.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/types.h"
+
+// Owns a parsed document; xmlFreeDoc frees it and every node in it.
+struct XmlDocDeleter {
+  void operator()(xmlDoc* document) const noexcept { xmlFreeDoc(document); }
+};
+using XmlDocPtr = std::unique_ptr<xmlDoc, XmlDocDeleter>;
+
+// Parses bytes, the content of the part named where. A document that is not
+// well-formed throws CHostError (invalid input) with the message
+// "where:LINE:COLUMN: what the parser says".
+XmlDocPtr ParseXmlPart(const std::vector<BYTE>& bytes, std::string_view where);
+
+// True when node is an element with that namespace URI and local name.
+bool IsXmlElement(const xmlNode* node, std::string_view namespaceUri, std::string_view localName);
+
+// The value of the attribute without namespace called name, if present.
+std::optional<std::string> XmlAttribute(const xmlNode* node, const char* name);
+
+// The line of node in its part, for messages.
+long XmlLine(const xmlNode* node);
+
+// Text escaped for a double-quoted attribute value.
+std::string EscapeXmlAttribute(std::string_view text);

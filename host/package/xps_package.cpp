@@ -1,0 +1,328 @@
+#include "host/package/xps_package.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <map>
+
+#include "host/package/host_error.h"
+#include "host/package/part_name.h"
+#include "host/package/xml_markup.h"
+
+namespace {
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Reads the content of a part item by item, each decompressed as it is read.
+class CPartSource final : public CByteSource {
+ public:
+  CPartSource(const CZipArchive& archive, const PackagePart& part) : archive_(archive), part_(part) {}
+
+  std::uint64_t Size() const override { return part_.size; }
+
+  std::size_t Read(BYTE* buffer, std::size_t size) override {
+    while (size > 0 && next_ < part_.items.size()) {
+      if (!reader_) {
+        reader_ = archive_.Open(part_.items[next_], false);
+        itemRead_ = 0;
+      }
+      const std::size_t got = reader_->Read(buffer, size);
+      if (got > 0) {
+        itemRead_ += got;
+        return got;
+      }
+      const ZipItemInfo& item = archive_.Items()[part_.items[next_]];
+      if (itemRead_ != item.size) {
+        ThrowInvalidInput(part_.name + ": the stored data is cut short (item \"" + item.name + "\")", kHrFileCorrupt);
+      }
+      reader_.reset();
+      ++next_;
+    }
+    return 0;
+  }
+
+  void Rewind() override {
+    reader_.reset();
+    next_ = 0;
+  }
+
+ private:
+  const CZipArchive& archive_;
+  const PackagePart& part_;
+  std::unique_ptr<CZipItemReader> reader_;
+  std::size_t next_ = 0;  // index into part_.items of the item being read
+  std::uint64_t itemRead_ = 0;
+};
+
+// Checks stored bytes while they are copied: inflates them (when deflated)
+// and compares the result's size and CRC with what the central directory
+// says, so that a corrupt input part is refused rather than copied.
+class CStoredDataCheck {
+ public:
+  explicit CStoredDataCheck(const ZipItemInfo& item) : item_(item) {
+    if (item_.method == kZipDeflated && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
+  }
+  ~CStoredDataCheck() {
+    if (item_.method == kZipDeflated) inflateEnd(&stream_);
+  }
+  CStoredDataCheck(const CStoredDataCheck&) = delete;
+  CStoredDataCheck& operator=(const CStoredDataCheck&) = delete;
+
+  void Feed(const BYTE* bytes, std::size_t size) {
+    if (item_.method != kZipDeflated) {
+      Count(bytes, size);
+      return;
+    }
+    stream_.next_in = const_cast<BYTE*>(bytes);
+    stream_.avail_in = static_cast<uInt>(size);
+    while (stream_.avail_in > 0 && !ended_) {
+      stream_.next_out = scratch_;
+      stream_.avail_out = sizeof(scratch_);
+      const int status = inflate(&stream_, Z_NO_FLUSH);
+      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) Corrupt();
+      Count(scratch_, sizeof(scratch_) - stream_.avail_out);
+      ended_ = status == Z_STREAM_END;
+    }
+  }
+
+  void Finish() {
+    while (item_.method == kZipDeflated && !ended_) {
+      stream_.next_out = scratch_;
+      stream_.avail_out = sizeof(scratch_);
+      const int status = inflate(&stream_, Z_FINISH);
+      if (status != Z_STREAM_END && status != Z_BUF_ERROR && status != Z_OK) Corrupt();
+      Count(scratch_, sizeof(scratch_) - stream_.avail_out);
+      ended_ = status == Z_STREAM_END;
+      if (status != Z_STREAM_END && stream_.avail_out != 0) Corrupt();
+    }
+    if (size_ != item_.size || crc_ != item_.crc) Corrupt();
+  }
+
+ private:
+  void Count(const BYTE* bytes, std::size_t size) {
+    crc_ = static_cast<std::uint32_t>(crc32_z(crc_, bytes, size));
+    size_ += size;
+  }
+  [[noreturn]] void Corrupt() const {
+    ThrowInvalidInput("/" + item_.name + ": the stored data is corrupt (it does not match its checksum)",
+                      kHrFileCorrupt);
+  }
+
+  const ZipItemInfo& item_;
+  z_stream stream_{};
+  BYTE scratch_[1 << 16];
+  bool ended_ = false;
+  std::uint32_t crc_ = 0;
+  std::uint64_t size_ = 0;
+};
+
+}  // namespace
+
+CXpsPackage::CXpsPackage(const std::string& path) : archive_(path) {
+  MapItems();
+  ReadContentTypes();
+  FindFixedRepresentation();
+}
+
+void CXpsPackage::MapItems() {
+  struct Piece {
+    std::size_t item;
+    unsigned index;
+    bool last;
+  };
+  struct PiecedPart {
+    std::string name;
+    std::vector<Piece> pieces;
+  };
+  std::map<std::string, PiecedPart> pieced;  // part name key -> pieces
+  std::unordered_map<std::string, std::string> holders;  // part name key -> first item naming it
+  auto claim = [&](const std::string& key, const std::string& itemName) {
+    auto [found, inserted] = holders.emplace(key, itemName);
+    if (!inserted) {
+      ThrowInvalidInput(Path() + ": ZIP items \"" + found->second + "\" and \"" + itemName +
+                        "\" hold the same part (part names compare without case)");
+    }
+  };
+
+  const std::vector<ZipItemInfo>& items = archive_.Items();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string& itemName = items[i].name;
+    if (!itemName.empty() && itemName.back() == '/') {
+      if (items[i].size != 0) ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is a folder with content");
+      continue;
+    }
+    if (EqualsIgnoringCase(itemName, kContentTypesItemName)) {
+      if (contentTypesItem_) ThrowInvalidInput(Path() + ": the package has two content types items");
+      contentTypesItem_ = i;
+      continue;
+    }
+    std::string partItem = itemName;
+    std::optional<ZipPiece> piece = ParsePieceItemName(itemName);
+    if (piece) partItem = piece->partItem;
+    const std::string name = "/" + partItem;
+    if (auto problem = PartNameProblem(name)) {
+      ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is not a valid part name: it " + *problem);
+    }
+    const std::string key = PartNameKey(name);
+    if (piece) {
+      // Pieces of one part share their part's name; a plain item may not.
+      auto [entry, created] = pieced.try_emplace(key, PiecedPart{name, {}});
+      if (created) claim(key, partItem + "/[...].piece");
+      entry->second.pieces.push_back({i, piece->index, piece->last});
+      continue;
+    }
+    claim(key, itemName);
+    index_.emplace(key, parts_.size());
+    parts_.push_back({name, {}, {i}, items[i].size, items[i].method});
+  }
+
+  for (auto& [key, part] : pieced) {
+    std::sort(part.pieces.begin(), part.pieces.end(), [](const Piece& a, const Piece& b) { return a.index < b.index; });
+    PackagePart assembled{part.name, {}, {}, 0, items[part.pieces.front().item].method};
+    for (std::size_t n = 0; n < part.pieces.size(); ++n) {
+      const Piece& piece = part.pieces[n];
+      const bool final = n + 1 == part.pieces.size();
+      if (piece.index != n || piece.last != final) {
+        ThrowInvalidInput(Path() + ": " + part.name +
+                          ": the pieces of the part are not numbered 0 to n with only the last marked last");
+      }
+      assembled.items.push_back(piece.item);
+      assembled.size += items[piece.item].size;
+    }
+    index_.emplace(key, parts_.size());
+    parts_.push_back(std::move(assembled));
+  }
+}
+
+void CXpsPackage::ReadContentTypes() {
+  if (!contentTypesItem_) ThrowInvalidInput(Path() + ": the package has no [Content_Types].xml");
+  const ZipItemInfo& item = archive_.Items()[*contentTypesItem_];
+  PackagePart holder{std::string(kContentTypesItemName), {}, {*contentTypesItem_}, item.size, item.method};
+  contentTypes_ = CContentTypes::Parse(ReadContent(holder));
+  for (PackagePart& part : parts_) {
+    std::optional<std::string> type = contentTypes_.Lookup(part.name);
+    if (!type) ThrowInvalidInput(Path() + ": " + part.name + ": the part has no content type");
+    part.contentType = std::move(*type);
+  }
+}
+
+void CXpsPackage::FindFixedRepresentation() {
+  for (const PackageLink& link : ReadRelationships("/")) {
+    const std::string& type = link.relationship.type;
+    if (!IsType(kFixedRepresentationType, type) || !link.target) continue;
+    if (!SameContentType(link.target->contentType, kFixedDocumentSequenceContentType)) {
+      ThrowInvalidInput(Path() + ": the fixed representation " + link.target->name +
+                        " is not a FixedDocumentSequence (its content type is " + link.target->contentType + ")");
+    }
+    fixedRepresentation_ = link.target;
+    flavour_ = type == kFixedRepresentationType.openXps ? XpsFlavour::kOpenXps : XpsFlavour::kXps;
+    return;
+  }
+  ThrowInvalidInput(Path() + ": the package has no fixed representation (/_rels/.rels has no internal "
+                    "FixedRepresentation relationship)");
+}
+
+const PackagePart* CXpsPackage::Find(std::string_view partName) const {
+  auto found = index_.find(PartNameKey(partName));
+  return found == index_.end() ? nullptr : &parts_[found->second];
+}
+
+const PackagePart* CXpsPackage::RelationshipsPartOf(std::string_view source) const {
+  return Find(RelationshipsPartName(source));
+}
+
+std::vector<PackageLink> CXpsPackage::ReadRelationships(std::string_view source) const {
+  std::vector<PackageLink> links;
+  const PackagePart* holder = RelationshipsPartOf(source);
+  if (!holder) return links;
+  for (Relationship& relationship : ParseRelationships(ReadContent(*holder), holder->name)) {
+    PackageLink link{std::move(relationship), nullptr};
+    if (!link.relationship.external) {
+      std::string problem;
+      std::optional<std::string> target = ResolvePartReference(source, link.relationship.target, &problem);
+      if (!target) {
+        ThrowInvalidInput(holder->name + ": relationship " + link.relationship.id + " targets \"" +
+                          link.relationship.target + "\", which " + problem);
+      }
+      link.target = Find(*target);
+      if (!link.target) {
+        ThrowInvalidInput(holder->name + ": relationship " + link.relationship.id + " targets " + *target +
+                          ", which is not in the package");
+      }
+    }
+    links.push_back(std::move(link));
+  }
+  return links;
+}
+
+std::vector<const PackagePart*> CXpsPackage::ReadReferences(const PackagePart& source, std::string_view rootName,
+                                                             std::string_view childName,
+                                                             std::string_view targetContentType) const {
+  XmlDocPtr document = ParseXmlPart(ReadContent(source), source.name);
+  const xmlNode* root = xmlDocGetRootElement(document.get());
+  const std::string_view ns = flavour_ == XpsFlavour::kOpenXps ? kOpenXpsNamespace : kXpsNamespace;
+  auto where = [&](const xmlNode* node) { return source.name + ":" + std::to_string(XmlLine(node)) + ": "; };
+  if (!IsXmlElement(root, ns, rootName)) {
+    ThrowInvalidInput(where(root) + "the root element is not " + std::string(rootName) + " of " + std::string(ns));
+  }
+  std::vector<const PackagePart*> targets;
+  for (const xmlNode* node = root->children; node; node = node->next) {
+    if (!IsXmlElement(node, ns, childName)) continue;
+    std::optional<std::string> reference = XmlAttribute(node, "Source");
+    if (!reference) ThrowInvalidInput(where(node) + std::string(childName) + " has no Source");
+    std::string problem;
+    std::optional<std::string> name = ResolvePartReference(source.name, *reference, &problem);
+    if (!name) ThrowInvalidInput(where(node) + "Source \"" + *reference + "\" " + problem);
+    const PackagePart* target = Find(*name);
+    if (!target) ThrowInvalidInput(where(node) + "Source " + *name + " is not in the package");
+    if (!SameContentType(target->contentType, targetContentType)) {
+      ThrowInvalidInput(where(node) + "Source " + *name + " has the content type " + target->contentType +
+                        ", not " + std::string(targetContentType));
+    }
+    targets.push_back(target);
+  }
+  return targets;
+}
+
+std::vector<const PackagePart*> CXpsPackage::ReadDocumentReferences(const PackagePart& sequence) const {
+  return ReadReferences(sequence, "FixedDocumentSequence", "DocumentReference", kFixedDocumentContentType);
+}
+
+std::vector<const PackagePart*> CXpsPackage::ReadPageReferences(const PackagePart& document) const {
+  return ReadReferences(document, "FixedDocument", "PageContent", kFixedPageContentType);
+}
+
+std::unique_ptr<CByteSource> CXpsPackage::OpenContent(const PackagePart& part) const {
+  return std::make_unique<CPartSource>(archive_, part);
+}
+
+std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part) const {
+  CPartSource source(archive_, part);
+  std::vector<BYTE> bytes = ReadAllBytes(source);
+  if (bytes.size() != part.size) ThrowInvalidInput(part.name + ": the stored data is cut short", kHrFileCorrupt);
+  return bytes;
+}
+
+void CXpsPackage::CopyItem(std::size_t index, CZipWriter& writer) const {
+  const ZipItemInfo& item = archive_.Items()[index];
+  std::unique_ptr<CZipItemReader> reader = archive_.Open(index, true);
+  CStoredDataCheck check(item);
+  writer.AddStoredItem(item.name, {item.method, item.crc, item.compressedSize, item.size, item.modified},
+                       [&](BYTE* buffer, std::size_t size) {
+                         const std::size_t got = reader->Read(buffer, size);
+                         check.Feed(buffer, got);
+                         return got;
+                       });
+  check.Finish();
+}
+
+void CXpsPackage::CopyStored(const PackagePart& part, CZipWriter& writer) const {
+  for (std::size_t index : part.items) CopyItem(index, writer);
+}
+
+void CXpsPackage::CopyContentTypes(CZipWriter& writer) const { CopyItem(*contentTypesItem_, writer); }

@@ -1,0 +1,81 @@
+#include "host/package/zip_archive.h"
+
+#include <zip.h>
+
+#include "host/package/host_error.h"
+
+namespace {
+
+std::string ErrorText(zip_error_t* error) { return zip_error_strerror(error); }
+
+std::string OpenErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text;
+  switch (code) {
+    case ZIP_ER_NOZIP: text = "not a ZIP package (no central directory: not a ZIP file, or cut short)"; break;
+    case ZIP_ER_INCONS: text = "the ZIP structure is inconsistent (" + ErrorText(&error) + ")"; break;
+    case ZIP_ER_NOENT: text = "no such file"; break;
+    default: text = ErrorText(&error);
+  }
+  zip_error_fini(&error);
+  return text;
+}
+
+}  // namespace
+
+CZipArchive::CZipArchive(const std::string& path) : path_(path) {
+  int code = 0;
+  archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+  if (!archive_) ThrowInvalidInput(path + ": " + OpenErrorText(code));
+  try {
+    const zip_int64_t count = zip_get_num_entries(archive_, 0);
+    items_.reserve(static_cast<std::size_t>(count));
+    for (zip_int64_t index = 0; index < count; ++index) {
+      zip_stat_t stat;
+      zip_stat_init(&stat);
+      const char* rawName = zip_get_name(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+      if (!rawName || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
+        ThrowInvalidInput(path + ": item " + std::to_string(index) + ": " + ErrorText(zip_get_error(archive_)));
+      }
+      ZipItemInfo item;
+      item.name = rawName;
+      if (stat.encryption_method != ZIP_EM_NONE) ThrowInvalidInput(path + ": " + item.name + ": the item is encrypted");
+      if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
+        ThrowInvalidInput(path + ": " + item.name + ": compression method " + std::to_string(stat.comp_method) +
+                          " is not allowed in a package (only stored and deflated)");
+      }
+      item.size = stat.size;
+      item.compressedSize = stat.comp_size;
+      item.crc = stat.crc;
+      item.method = static_cast<std::uint16_t>(stat.comp_method);
+      item.modified = stat.mtime;
+      items_.push_back(std::move(item));
+    }
+  } catch (...) {
+    zip_discard(archive_);
+    throw;
+  }
+}
+
+CZipArchive::~CZipArchive() { zip_discard(archive_); }
+
+std::unique_ptr<CZipItemReader> CZipArchive::Open(std::size_t index, bool raw) const {
+  zip_file_t* file = zip_fopen_index(archive_, index, raw ? ZIP_FL_COMPRESSED : 0);
+  if (!file) {
+    ThrowInvalidInput(path_ + ": " + items_.at(index).name + ": " + ErrorText(zip_get_error(archive_)),
+                      kHrFileCorrupt);
+  }
+  return std::make_unique<CZipItemReader>(file, items_[index].name);
+}
+
+CZipItemReader::~CZipItemReader() { zip_fclose(file_); }
+
+std::size_t CZipItemReader::Read(BYTE* buffer, std::size_t size) {
+  const zip_int64_t got = zip_fread(file_, buffer, size);
+  if (got < 0) {
+    ThrowInvalidInput("/" + itemName_ + ": the stored data is corrupt (" + ErrorText(zip_file_get_error(file_)) + ")",
+                      kHrFileCorrupt);
+  }
+  return static_cast<std::size_t>(got);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The host's part objects: what the filter receives for each part of the
+// job (from the provider, from a page, from GetNewEmptyPart) and hands back
+// when it sends a part or attaches a resource.
+//
+// CHostPart<I> implements the part interface I (which derives from
+// IPartBase) over the part's record, and also answers IHostPart, the host's
+// private interface by which it recognises its own objects handed back to
+// it. Objects start with one reference, the creator's; any thread may add
+// and release references, everything else runs on the job's thread.
+
+#include <atomic>
+#include <memory>
+
+#include "host/package/part_record.h"
+#include "host/pipeline/job_context.h"
+#include "platform/com/unknown.h"
+#include "platform/pipeline/xps_parts.h"
+
+class IHostPart : public IUnknown {
+ public:
+  virtual const std::shared_ptr<PartRecord>& Record() const = 0;
+};
+inline constexpr IID IID_IHostPart = {0x3f6c2a91, 0x7d4e, 0x4b1a, {0x9c, 0x52, 0xe8, 0x1f, 0x0a, 0x6d, 0x3b, 0x47}};
+XPSWM_DECLARE_IID(IHostPart, IID_IHostPart);
+
+// The record behind an object the filter hands back, or null when the
+// object is not one of the host's parts.
+std::shared_ptr<PartRecord> RecordOf(IUnknown* object);
+
+// IPartBase over a record, for every kind of part.
+class CHostPartBase {
+ protected:
+  CHostPartBase(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> record)
+      : job_(std::move(job)), record_(std::move(record)) {}
+  ~CHostPartBase() = default;
+
+  HRESULT GetUriOf(BSTR* uri);
+  HRESULT GetStreamOf(IPrintReadStream** stream);
+  HRESULT GetCompressionOf(EXpsCompressionOptions* compression);
+  HRESULT SetCompressionOf(EXpsCompressionOptions compression);
+
+  // Throws CHostError (usage, E_UNEXPECTED) once the part has been sent:
+  // what the output holds can no longer change.
+  void RequireUnsent(const char* change) const;
+
+  std::shared_ptr<CJobContext> job_;
+  std::shared_ptr<PartRecord> record_;
+};
+
+template <typename Interface>
+class CHostPart : public Interface, public IHostPart, protected CHostPartBase {
+ public:
+  CHostPart(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> record)
+      : CHostPartBase(std::move(job), std::move(record)) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (IsEqualGUID(riid, IID_IHostPart)) {
+      *object = static_cast<IHostPart*>(this);
+    } else if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPartBase) ||
+               IsEqualGUID(riid, IidOf<Interface>())) {
+      *object = static_cast<Interface*>(this);
+    } else {
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+  HRESULT GetUri(BSTR* uri) override { return GetUriOf(uri); }
+  HRESULT GetStream(IPrintReadStream** stream) override { return GetStreamOf(stream); }
+  HRESULT GetPartCompression(EXpsCompressionOptions* compression) override { return GetCompressionOf(compression); }
+  HRESULT SetPartCompression(EXpsCompressionOptions compression) override { return SetCompressionOf(compression); }
+
+  const std::shared_ptr<PartRecord>& Record() const override { return record_; }
+
+ protected:
+  ~CHostPart() override = default;
+
+ private:
+  std::atomic<ULONG> references_{1};
+};
