@@ -1,0 +1,57 @@
+#include "platform/gdi/font_config.h"
+
+namespace {
+
+// Owns the configuration for the life of the process.
+class CConfigurationHolder {
+ public:
+  CConfigurationHolder() {
+    FcConfig* config = FcConfigCreate();
+    if (!config) return;
+    // A null file name makes fontconfig read FONTCONFIG_FILE, or its default
+    // file when that is unset; complain so a missing file fails the load.
+    if (!FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
+      FcConfigDestroy(config);
+      return;
+    }
+    config_ = config;
+  }
+  ~CConfigurationHolder() {
+    if (config_) FcConfigDestroy(config_);
+  }
+  CConfigurationHolder(const CConfigurationHolder&) = delete;
+  CConfigurationHolder& operator=(const CConfigurationHolder&) = delete;
+
+  FcConfig* Get() const { return config_; }
+
+ private:
+  FcConfig* config_ = nullptr;
+};
+
+}  // namespace
+
+FcConfig* FontConfiguration() {
+  static const CConfigurationHolder holder;
+  return holder.Get();
+}
+
+std::string PatternString(const FcPattern* pattern, const char* object, int index) {
+  FcChar8* value = nullptr;
+  if (FcPatternGetString(pattern, object, index, &value) != FcResultMatch || !value) return {};
+  return reinterpret_cast<const char*>(value);
+}
+
+int PatternInteger(const FcPattern* pattern, const char* object, int fallback) {
+  int value = 0;
+  return FcPatternGetInteger(pattern, object, 0, &value) == FcResultMatch ? value : fallback;
+}
+
+bool PatternBool(const FcPattern* pattern, const char* object, bool fallback) {
+  FcBool value = FcFalse;
+  return FcPatternGetBool(pattern, object, 0, &value) == FcResultMatch ? value != FcFalse : fallback;
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+  return FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8*>(a.c_str()),
+                            reinterpret_cast<const FcChar8*>(b.c_str())) == 0;
+}

@@ -1,0 +1,110 @@
+# The hermetic test fonts. A test folder that needs fonts includes this file
+# and calls xpswm_use_hermetic_fonts(<test target>):
+#
+#   include(${PROJECT_SOURCE_DIR}/tests/fonts/HermeticFonts.cmake)
+#   xpswm_use_hermetic_fonts(my_test)
+#
+# The font directory is built at build time in the build tree: fonts copied
+# from the Debian packages fonts-dejavu-core, fonts-liberation and
+# fonts-noto-core (installed by scripts/setup), and fonts derived from them
+# by derive_font. The fontconfig configuration lists that directory alone.
+include_guard(GLOBAL)
+
+set(XPSWM_TEST_FONTS_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(XPSWM_TEST_FONTS_BINARY_DIR ${PROJECT_BINARY_DIR}/tests/fonts)
+set(XPSWM_TEST_FONT_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/hermetic)
+set(XPSWM_TEST_FONT_CACHE_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/cache)
+set(XPSWM_TEST_FONTCONFIG ${XPSWM_TEST_FONTS_BINARY_DIR}/fonts.conf)
+set(_members_dir ${XPSWM_TEST_FONTS_BINARY_DIR}/members)
+set(_debian /usr/share/fonts/truetype)
+
+# Reading, editing and writing sfnt files, and the tool built on it.
+xpswm_library(sfnt_edit
+  ${XPSWM_TEST_FONTS_SOURCE_DIR}/sfnt_edit.cpp
+  ${XPSWM_TEST_FONTS_SOURCE_DIR}/sfnt_file.cpp)
+add_executable(derive_font ${XPSWM_TEST_FONTS_SOURCE_DIR}/derive_font.cpp)
+target_link_libraries(derive_font PRIVATE sfnt_edit)
+xpswm_warnings(derive_font)
+
+set(_outputs)
+
+# Fonts taken as they are.
+foreach(source IN ITEMS
+    dejavu/DejaVuSans.ttf
+    dejavu/DejaVuSans-Bold.ttf
+    liberation/LiberationSans-Regular.ttf
+    liberation/LiberationSans-Bold.ttf
+    liberation/LiberationSans-Italic.ttf
+    liberation/LiberationSans-BoldItalic.ttf
+    noto/NotoSans-Regular.ttf
+    noto/NotoSansArabic-Regular.ttf
+    noto/NotoSansHebrew-Regular.ttf
+    noto/NotoSansDevanagari-Regular.ttf)
+  if(NOT EXISTS ${_debian}/${source})
+    message(FATAL_ERROR "Test font ${_debian}/${source} is missing: run scripts/setup")
+  endif()
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${XPSWM_TEST_FONT_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${XPSWM_TEST_FONT_DIR}
+    COMMAND ${CMAKE_COMMAND} -E copy ${_debian}/${source} ${XPSWM_TEST_FONT_DIR}/${name}
+    DEPENDS ${_debian}/${source}
+    COMMENT "Copying test font ${name}")
+  list(APPEND _outputs ${XPSWM_TEST_FONT_DIR}/${name})
+endforeach()
+
+# _xpswm_derived_font(<output> <source below /usr/share/fonts/truetype> <family> [<fsType>])
+function(_xpswm_derived_font output source family)
+  if(NOT EXISTS ${_debian}/${source})
+    message(FATAL_ERROR "Test font ${_debian}/${source} is missing: run scripts/setup")
+  endif()
+  set(fs_type)
+  if(ARGC GREATER 3)
+    set(fs_type --fs-type ${ARGV3})
+  endif()
+  get_filename_component(directory ${output} DIRECTORY)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${directory}
+    COMMAND derive_font font ${_debian}/${source} ${output} --family "${family}" ${fs_type}
+    DEPENDS derive_font ${_debian}/${source}
+    COMMENT "Deriving test font \"${family}\"")
+endfunction()
+
+_xpswm_derived_font(${XPSWM_TEST_FONT_DIR}/xpswm-restricted.ttf dejavu/DejaVuSans.ttf "XPSWM Restricted" 0x0002)
+_xpswm_derived_font(${XPSWM_TEST_FONT_DIR}/xpswm-no-subset.ttf liberation/LiberationSans-Regular.ttf
+                    "XPSWM No Subset" 0x0100)
+_xpswm_derived_font(${XPSWM_TEST_FONT_DIR}/xpswm-regular-only.ttf dejavu/DejaVuSerif.ttf "XPSWM Regular Only")
+_xpswm_derived_font(${XPSWM_TEST_FONT_DIR}/xpswm-bold-only.ttf dejavu/DejaVuSerif-Bold.ttf "XPSWM Bold Only")
+_xpswm_derived_font(${XPSWM_TEST_FONT_DIR}/xpswm-vertical.ttf dejavu/DejaVuSans.ttf "@XPSWM Vertical")
+list(APPEND _outputs
+  ${XPSWM_TEST_FONT_DIR}/xpswm-restricted.ttf
+  ${XPSWM_TEST_FONT_DIR}/xpswm-no-subset.ttf
+  ${XPSWM_TEST_FONT_DIR}/xpswm-regular-only.ttf
+  ${XPSWM_TEST_FONT_DIR}/xpswm-bold-only.ttf
+  ${XPSWM_TEST_FONT_DIR}/xpswm-vertical.ttf)
+
+# The collection's members are made outside the font directory, so that
+# fontconfig sees them only inside the collection.
+_xpswm_derived_font(${_members_dir}/collection-a.ttf liberation/LiberationSerif-Regular.ttf "XPSWM Collection A")
+_xpswm_derived_font(${_members_dir}/collection-b.ttf liberation/LiberationMono-Regular.ttf "XPSWM Collection B")
+add_custom_command(OUTPUT ${XPSWM_TEST_FONT_DIR}/xpswm-collection.ttc
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${XPSWM_TEST_FONT_DIR}
+  COMMAND derive_font collection ${XPSWM_TEST_FONT_DIR}/xpswm-collection.ttc
+          ${_members_dir}/collection-a.ttf ${_members_dir}/collection-b.ttf
+  DEPENDS derive_font ${_members_dir}/collection-a.ttf ${_members_dir}/collection-b.ttf
+  COMMENT "Building the test font collection")
+list(APPEND _outputs ${XPSWM_TEST_FONT_DIR}/xpswm-collection.ttc)
+
+configure_file(${XPSWM_TEST_FONTS_SOURCE_DIR}/fonts.conf.in ${XPSWM_TEST_FONTCONFIG} @ONLY)
+add_custom_target(test_fonts_data DEPENDS ${_outputs})
+
+xpswm_library(test_fonts ${XPSWM_TEST_FONTS_SOURCE_DIR}/hermetic_fonts.cpp)
+target_compile_definitions(test_fonts PRIVATE
+  XPSWM_TEST_FONTCONFIG="${XPSWM_TEST_FONTCONFIG}"
+  XPSWM_TEST_FONT_DIR="${XPSWM_TEST_FONT_DIR}")
+add_dependencies(test_fonts test_fonts_data)
+
+# Makes a test executable run with the hermetic fonts.
+function(xpswm_use_hermetic_fonts target)
+  target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hermetic_fonts_init.cpp)
+  target_link_libraries(${target} PRIVATE test_fonts)
+endfunction()
