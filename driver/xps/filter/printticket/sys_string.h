@@ -1,0 +1,71 @@
+#pragma once
+// CSysString: owns one system string (BSTR) and frees it, so that strings
+// coming out of the XML services and the queries cannot leak on an early
+// return. Null and empty are treated alike throughout.
+
+#include <utility>
+
+#include "platform/com/bstr.h"
+#include "platform/com/hresult.h"
+
+class CSysString {
+ public:
+  CSysString() = default;
+  explicit CSysString(BSTR owned) : text_(owned) {}
+  ~CSysString() { SysFreeString(text_); }
+  CSysString(const CSysString&) = delete;
+  CSysString& operator=(const CSysString&) = delete;
+  CSysString(CSysString&& other) noexcept : text_(std::exchange(other.text_, nullptr)) {}
+  CSysString& operator=(CSysString&& other) noexcept {
+    if (this != &other) Attach(std::exchange(other.text_, nullptr));
+    return *this;
+  }
+
+  BSTR Get() const { return text_; }
+  // The text, never null, for comparisons and formatting.
+  LPCWSTR Text() const { return text_ ? text_ : u""; }
+  bool IsEmpty() const { return !text_ || text_[0] == 0; }
+
+  // For out parameters: frees the held string first.
+  BSTR* Out() {
+    Reset();
+    return &text_;
+  }
+  void Attach(BSTR owned) {
+    SysFreeString(std::exchange(text_, owned));
+  }
+  BSTR Detach() { return std::exchange(text_, nullptr); }
+  void Reset() { Attach(nullptr); }
+
+ private:
+  BSTR text_ = nullptr;
+};
+
+// A new system string holding text; a null or empty text gives null.
+// E_OUTOFMEMORY when the copy cannot be made.
+inline HRESULT CopySysString(LPCWSTR text, BSTR* copy) {
+  if (!copy) return E_POINTER;
+  *copy = nullptr;
+  if (!text || text[0] == 0) return S_OK;
+  *copy = SysAllocString(text);
+  return *copy ? S_OK : E_OUTOFMEMORY;
+}
+
+// Replaces an owned string field with a copy of text, freeing the old one
+// only once the copy exists.
+inline HRESULT ReplaceSysString(BSTR* field, LPCWSTR text) {
+  if (!field) return E_POINTER;
+  BSTR copy = nullptr;
+  const HRESULT hr = CopySysString(text, &copy);
+  if (FAILED(hr)) return hr;
+  SysFreeString(std::exchange(*field, copy));
+  return S_OK;
+}
+
+// Exact, case-sensitive comparison; null equals empty.
+inline bool WideEquals(LPCWSTR left, LPCWSTR right) {
+  if (!left) left = u"";
+  if (!right) right = u"";
+  while (*left && *left == *right) ++left, ++right;
+  return *left == *right;
+}
