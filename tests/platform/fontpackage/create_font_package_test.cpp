@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/fontpackage/fontpackage.h"
+#include "tests/fonts/hermetic_fonts.h"
 #include "tests/platform/fontpackage/support/font_files.h"
 
 namespace {
@@ -17,7 +18,7 @@ namespace {
 using fonttest::CFreeTypeFace;
 using fonttest::OutlineOf;
 
-const std::string kSans = XPSWM_TEST_FONT_DIR "/dejavu/DejaVuSans.ttf";
+const std::string kSans = hermetic_fonts::FontFile("DejaVuSans.ttf");
 
 constexpr USHORT kGlyphListSubset = TTFCFP_FLAGS_SUBSET | TTFCFP_FLAGS_GLYPHLIST;
 

@@ -1,6 +1,5 @@
 #include "tests/platform/fontpackage/support/font_files.h"
 
-#include FT_TRUETYPE_TABLES_H
 
 #include <fstream>
 #include <iterator>

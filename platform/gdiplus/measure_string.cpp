@@ -1,0 +1,159 @@
+// GdipMeasureString: the typographic box of one unwrapped line.
+//
+// Stages: check the request, cut trailing white space unless it counts,
+// split the text into script runs, shape each run with HarfBuzz in the
+// font's own face, add up the glyphs' nominal advances, scale to pixels.
+//
+// Nominal advances, not shaped positions: a glyph run written into a
+// document carries glyph indices only, and its reader advances by the
+// font's horizontal metrics, so that is the width the text will take.
+
+#include <hb.h>
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi/wide_text.h"
+#include "platform/gdiplus/objects.h"
+
+namespace {
+
+// Who frees what: each wrapper owns one HarfBuzz reference and drops it.
+struct HbBlobRelease {
+  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
+};
+struct HbFaceRelease {
+  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
+};
+struct HbFontRelease {
+  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
+};
+struct HbBufferRelease {
+  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
+};
+using HbBlobPtr = std::unique_ptr<hb_blob_t, HbBlobRelease>;
+using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceRelease>;
+using HbFontPtr = std::unique_ptr<hb_font_t, HbFontRelease>;
+using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferRelease>;
+
+// A run of text in one script: characters of the common and inherited
+// scripts (spaces, digits, punctuation, combining marks) join the run they
+// stand in.
+struct ScriptRun {
+  std::size_t start;
+  std::size_t length;
+  hb_script_t script;
+};
+
+bool IsNeutral(hb_script_t script) {
+  return script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED || script == HB_SCRIPT_UNKNOWN;
+}
+
+std::vector<ScriptRun> SplitScriptRuns(std::u16string_view text) {
+  hb_unicode_funcs_t* unicode = hb_unicode_funcs_get_default();
+  std::vector<ScriptRun> runs;
+  ScriptRun current{0, 0, HB_SCRIPT_COMMON};
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t start = at;
+    const hb_script_t script = hb_unicode_script(unicode, NextCodePoint(text, at));
+    if (!IsNeutral(script) && script != current.script) {
+      if (!IsNeutral(current.script)) {
+        current.length = start - current.start;
+        runs.push_back(current);
+        current.start = start;
+      }
+      current.script = script;
+    }
+  }
+  current.length = text.size() - current.start;
+  if (current.length > 0) runs.push_back(current);
+  return runs;
+}
+
+bool IsTrailingSpace(char16_t unit) {
+  return unit == u'\t' || hb_unicode_general_category(hb_unicode_funcs_get_default(), unit) ==
+                              HB_UNICODE_GENERAL_CATEGORY_SPACE_SEPARATOR;
+}
+
+std::u16string_view MeasuredText(std::u16string_view text, INT flags) {
+  if (flags & StringFormatFlagsMeasureTrailingSpaces) return text;
+  while (!text.empty() && IsTrailingSpace(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// The face as HarfBuzz reads it, at a scale of one unit per design unit.
+HbFontPtr OpenShapingFont(const CRealisedFont& face) {
+  HbBlobPtr blob(hb_blob_create_from_file_or_fail(face.FilePath().c_str()));
+  if (!blob) return nullptr;
+  HbFacePtr shapingFace(hb_face_create(blob.get(), static_cast<unsigned>(face.CollectionIndex())));
+  if (hb_face_get_glyph_count(shapingFace.get()) == 0) return nullptr;
+  HbFontPtr font(hb_font_create(shapingFace.get()));
+  if (face.NamedInstance() > 0) {
+    hb_font_set_var_named_instance(font.get(), static_cast<unsigned>(face.NamedInstance() - 1));
+  }
+  return font;
+}
+
+// The sum of the nominal advances of the glyphs text shapes into, in design
+// units; false when the font cannot be read or memory runs out.
+bool SumAdvances(hb_font_t* font, std::u16string_view text, double& units) {
+  units = 0;
+  HbBufferPtr buffer(hb_buffer_create());
+  for (const ScriptRun& run : SplitScriptRuns(text)) {
+    hb_buffer_clear_contents(buffer.get());
+    // The whole text goes in as context, so that joining at run edges is
+    // decided as it will be drawn.
+    hb_buffer_add_utf16(buffer.get(), reinterpret_cast<const uint16_t*>(text.data()),
+                        static_cast<int>(text.size()), static_cast<unsigned>(run.start),
+                        static_cast<int>(run.length));
+    hb_buffer_set_script(buffer.get(), run.script);
+    hb_direction_t direction = hb_script_get_horizontal_direction(run.script);
+    hb_buffer_set_direction(buffer.get(), direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction);
+    hb_buffer_guess_segment_properties(buffer.get());
+    hb_shape(font, buffer.get(), nullptr, 0);
+    if (!hb_buffer_allocation_successful(buffer.get())) return false;
+    unsigned count = 0;
+    const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer.get(), &count);
+    for (unsigned i = 0; i < count; ++i) units += hb_font_get_glyph_h_advance(font, glyphs[i].codepoint);
+  }
+  return true;
+}
+
+std::size_t TextLength(const WCHAR* text, INT length) {
+  if (length != -1) return static_cast<std::size_t>(length);
+  return std::char_traits<WCHAR>::length(text);
+}
+
+}  // namespace
+
+GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font,
+                           const RectF* layout, const GpStringFormat* format, RectF* box,
+                           INT* fitted, INT* lines) {
+  if (!GdiplusIsStarted()) return GdiplusNotInitialized;
+  if (!graphics || !text || !font || !layout || !format || !box || length < -1) return InvalidParameter;
+  if (layout->Width != 0 || layout->Height != 0) return NotImplemented;
+
+  const std::u16string_view whole(text, TextLength(text, length));
+  *box = RectF{layout->X, layout->Y, 0, 0};
+  if (fitted) *fitted = static_cast<INT>(whole.size());
+  if (lines) *lines = whole.empty() ? 0 : 1;
+  if (whole.empty()) return Ok;
+
+  const CRealisedFont& face = *font->face;
+  HbFontPtr shapingFont = OpenShapingFont(face);
+  if (!shapingFont) return FontFamilyNotFound;
+  double advanceUnits = 0;
+  try {
+    if (!SumAdvances(shapingFont.get(), MeasuredText(whole, format->flags), advanceUnits)) return OutOfMemory;
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+  long cellAscent = 0;
+  long cellDescent = 0;
+  CellUnits(face, cellAscent, cellDescent);
+  const double pixelsPerUnit = font->emSize / static_cast<double>(face.UnitsPerEm());
+  box->Width = static_cast<REAL>(advanceUnits * pixelsPerUnit);
+  box->Height = static_cast<REAL>((cellAscent + cellDescent) * pixelsPerUnit);
+  return Ok;
+}

@@ -1,0 +1,233 @@
+// GDI+ string measurement: the typographic box of one unwrapped line, built
+// from the font's own advances and cell, with trailing spaces counted only
+// when the format asks, never a fallback font, and the family metrics the
+// simulation corrections read.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/gdiplus/measure.h"
+#include "platform/com/hresult.h"
+#include "platform/kernel/kernel.h"
+#include "tests/fonts/hermetic_fonts.h"
+#include "tests/platform/fontpackage/support/font_files.h"
+#include "tests/platform/gdi/fontdata/selected_font.h"
+
+namespace {
+
+using fonttest::CFreeTypeFace;
+
+class GdiplusTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    GdiplusStartupInput input;
+    ASSERT_EQ(Ok, GdiplusStartup(&token_, &input, nullptr));
+  }
+  void TearDown() override { GdiplusShutdown(token_); }
+
+ private:
+  ULONG_PTR token_ = 0;
+};
+
+// A font file as FreeType reads it: design-unit advances and cell.
+class CFontFacts {
+ public:
+  explicit CFontFacts(const char* file) : face_(fonttest::ReadFileBytes(hermetic_fonts::FontFile(file))) {}
+
+  long Advance(char32_t character) const {
+    FT_Fixed advance = 0;
+    FT_Get_Advance(face_.Get(), FT_Get_Char_Index(face_.Get(), character), FT_LOAD_NO_SCALE, &advance);
+    return advance;
+  }
+  long Advances(const std::u32string& text) const {
+    long sum = 0;
+    for (char32_t c : text) sum += Advance(c);
+    return sum;
+  }
+  long MissingGlyphAdvance() const {
+    FT_Fixed advance = 0;
+    FT_Get_Advance(face_.Get(), 0, FT_LOAD_NO_SCALE, &advance);
+    return advance;
+  }
+  const TT_OS2& Os2() const { return *static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face_.Get(), FT_SFNT_OS2)); }
+  double UnitsPerEm() const { return face_.Get()->units_per_EM; }
+
+ private:
+  CFreeTypeFace face_;
+};
+
+// Measures text with the selected font through the calls the filter makes.
+struct Measured {
+  GpStatus status = GenericError;
+  RectF box{};
+  INT fitted = -1;
+  INT lines = -1;
+};
+
+Measured Measure(const CSelectedFont& selected, const std::u16string& text, INT extraFlags = 0) {
+  Measured result;
+  GpGraphics* graphics = nullptr;
+  GpStringFormat* generic = nullptr;
+  GpStringFormat* format = nullptr;
+  GpFont* font = nullptr;
+  INT flags = 0;
+  if (GdipCreateFromHDC(selected.Dc(), &graphics) != Ok ||
+      GdipStringFormatGetGenericTypographic(&generic) != Ok || GdipCloneStringFormat(generic, &format) != Ok ||
+      GdipGetStringFormatFlags(format, &flags) != Ok ||
+      GdipSetStringFormatFlags(format, (flags | StringFormatFlagsNoFontFallback | extraFlags) &
+                                           ~(StringFormatFlagsLineLimit | StringFormatFlagsNoClip)) != Ok ||
+      GdipCreateFontFromLogfontW(selected.Dc(), &selected.LogFont, &font) != Ok) {
+    return result;
+  }
+  const RectF layout{3, 4, 0, 0};
+  result.status = GdipMeasureString(graphics, text.c_str(), static_cast<INT>(text.size()), font, &layout, format,
+                                    &result.box, &result.fitted, &result.lines);
+  EXPECT_EQ(3, result.box.X);
+  EXPECT_EQ(4, result.box.Y);
+  GdipDeleteFont(font);
+  GdipDeleteStringFormat(format);
+  GdipDeleteGraphics(graphics);
+  return result;
+}
+
+TEST_F(GdiplusTest, BoxIsTheAdvancesOfTheLineAndTheFontsCell) {
+  CSelectedFont selected(hermetic_fonts::kLiberationSans, 50);
+  ASSERT_TRUE(selected.Ready());
+  const CFontFacts facts("LiberationSans-Regular.ttf");
+  const double scale = 50 / facts.UnitsPerEm();
+
+  const Measured measured = Measure(selected, u"Wave To");
+  ASSERT_EQ(Ok, measured.status);
+  // Kerning (the font kerns "Wa", "av", "To") does not narrow the box:
+  // a glyph run is drawn with the font's own advances.
+  EXPECT_NEAR(facts.Advances(U"Wave To") * scale, measured.box.Width, 1e-3);
+  EXPECT_NEAR((facts.Os2().usWinAscent + facts.Os2().usWinDescent) * scale, measured.box.Height, 1e-3);
+  EXPECT_EQ(7, measured.fitted);
+  EXPECT_EQ(1, measured.lines);
+}
+
+struct TrailingCase {
+  const char* name;
+  std::u16string text;
+  INT flags;
+  std::u32string counted;
+};
+
+class TrailingSpaceTest : public GdiplusTest, public ::testing::WithParamInterface<TrailingCase> {};
+
+TEST_P(TrailingSpaceTest, CountsTrailingSpacesOnlyWhenAsked) {
+  const TrailingCase& c = GetParam();
+  CSelectedFont selected(hermetic_fonts::kDejaVuSans, 32);
+  ASSERT_TRUE(selected.Ready());
+  const CFontFacts facts("DejaVuSans.ttf");
+  const Measured measured = Measure(selected, c.text, c.flags);
+  ASSERT_EQ(Ok, measured.status);
+  EXPECT_NEAR(facts.Advances(c.counted) * 32 / facts.UnitsPerEm(), measured.box.Width, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spaces, TrailingSpaceTest,
+    ::testing::Values(TrailingCase{"Counted", u"AB  ", StringFormatFlagsMeasureTrailingSpaces, U"AB  "},
+                      TrailingCase{"Dropped", u"AB \t ", 0, U"AB"},
+                      TrailingCase{"LeadingAlwaysCounts", u"  AB", 0, U"  AB"},
+                      TrailingCase{"AllSpacesCounted", u"   ", StringFormatFlagsMeasureTrailingSpaces, U"   "}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(GdiplusTest, CharactersTheFontLacksMeasureAsItsMissingGlyph) {
+  // Liberation Sans has no Devanagari; another font would, but is never used.
+  CSelectedFont selected(hermetic_fonts::kLiberationSans, 40);
+  ASSERT_TRUE(selected.Ready());
+  const CFontFacts facts("LiberationSans-Regular.ttf");
+  const Measured measured = Measure(selected, u"A\u0915");
+  ASSERT_EQ(Ok, measured.status);
+  EXPECT_NEAR((facts.Advance(U'A') + facts.MissingGlyphAdvance()) * 40 / facts.UnitsPerEm(), measured.box.Width,
+              1e-3);
+}
+
+TEST_F(GdiplusTest, FontAndFamilyReportEmSizeCellAscentAndEmHeight) {
+  CSelectedFont selected(hermetic_fonts::kLiberationSans, 37);
+  ASSERT_TRUE(selected.Ready());
+  const CFontFacts facts("LiberationSans-Regular.ttf");
+  GpFont* fromDc = nullptr;
+  GpFont* fromLogFont = nullptr;
+  ASSERT_EQ(Ok, GdipCreateFontFromDC(selected.Dc(), &fromDc));
+  ASSERT_EQ(Ok, GdipCreateFontFromLogfontW(selected.Dc(), &selected.LogFont, &fromLogFont));
+  REAL size = 0;
+  EXPECT_EQ(Ok, GdipGetFontSize(fromDc, &size));
+  EXPECT_EQ(37, size);
+  EXPECT_EQ(Ok, GdipGetFontSize(fromLogFont, &size));
+  EXPECT_EQ(37, size);
+
+  GpFontFamily* family = nullptr;
+  ASSERT_EQ(Ok, GdipGetFamily(fromDc, &family));
+  UINT16 ascent = 0;
+  UINT16 emHeight = 0;
+  EXPECT_EQ(Ok, GdipGetCellAscent(family, FontStyleRegular, &ascent));
+  EXPECT_EQ(Ok, GdipGetEmHeight(family, FontStyleRegular, &emHeight));
+  EXPECT_EQ(facts.Os2().usWinAscent, ascent);
+  EXPECT_EQ(facts.UnitsPerEm(), emHeight);
+  EXPECT_EQ(Ok, GdipDeleteFontFamily(family));
+  EXPECT_EQ(Ok, GdipDeleteFont(fromDc));
+  EXPECT_EQ(Ok, GdipDeleteFont(fromLogFont));
+}
+
+TEST_F(GdiplusTest, RefusesWhatItDoesNotOffer) {
+  CSelectedFont selected(hermetic_fonts::kDejaVuSans, 16);
+  ASSERT_TRUE(selected.Ready());
+  GpGraphics* graphics = nullptr;
+  GpStringFormat* generic = nullptr;
+  GpFont* font = nullptr;
+  ASSERT_EQ(Ok, GdipCreateFromHDC(selected.Dc(), &graphics));
+  ASSERT_EQ(Ok, GdipStringFormatGetGenericTypographic(&generic));
+  ASSERT_EQ(Ok, GdipCreateFontFromDC(selected.Dc(), &font));
+
+  // Wrapping into a rectangle.
+  const RectF bounded{0, 0, 100, 0};
+  RectF box{};
+  EXPECT_EQ(NotImplemented, GdipMeasureString(graphics, u"AB", 2, font, &bounded, generic, &box, nullptr, nullptr));
+  // The shared format stays as it is; deleting it changes nothing.
+  EXPECT_EQ(InvalidParameter, GdipSetStringFormatFlags(generic, 0));
+  EXPECT_EQ(Ok, GdipDeleteStringFormat(generic));
+  INT flags = 0;
+  EXPECT_EQ(Ok, GdipGetStringFormatFlags(generic, &flags));
+  EXPECT_EQ(StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip, flags);
+  // An empty text is an empty box.
+  const RectF open{0, 0, 0, 0};
+  INT lines = -1;
+  EXPECT_EQ(Ok, GdipMeasureString(graphics, u"", -1, font, &open, generic, &box, nullptr, &lines));
+  EXPECT_EQ(0, box.Width);
+  EXPECT_EQ(0, box.Height);
+  EXPECT_EQ(0, lines);
+  EXPECT_EQ(InvalidParameter, GdipMeasureString(graphics, u"AB", -2, font, &open, generic, &box, nullptr, nullptr));
+  EXPECT_EQ(InvalidParameter, GdipMeasureString(graphics, u"AB", 2, font, &open, generic, nullptr, nullptr, nullptr));
+
+  // Contexts that do not exist or have no font.
+  const HDC bare = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+  GpFont* none = nullptr;
+  EXPECT_EQ(InvalidParameter, GdipCreateFontFromDC(bare, &none));
+  DeleteDC(bare);
+  GpGraphics* stale = nullptr;
+  SetLastError(0);
+  EXPECT_EQ(Win32Error, GdipCreateFromHDC(bare, &stale));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+  EXPECT_EQ(nullptr, stale);
+
+  GdipDeleteFont(font);
+  GdipDeleteGraphics(graphics);
+}
+
+TEST(GdiplusNotStartedTest, EveryEntryNeedsAStartup) {
+  ASSERT_FALSE(GdiplusIsStarted());
+  CSelectedFont selected(hermetic_fonts::kDejaVuSans, 16);
+  GpGraphics* graphics = nullptr;
+  GpFont* font = nullptr;
+  GpStringFormat* format = nullptr;
+  EXPECT_EQ(GdiplusNotInitialized, GdipCreateFromHDC(selected.Dc(), &graphics));
+  EXPECT_EQ(GdiplusNotInitialized, GdipCreateFontFromDC(selected.Dc(), &font));
+  EXPECT_EQ(GdiplusNotInitialized, GdipStringFormatGetGenericTypographic(&format));
+}
+
+}  // namespace
