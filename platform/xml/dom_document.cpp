@@ -1,6 +1,7 @@
 #include "platform/xml/dom_document.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -15,9 +16,6 @@
 
 namespace xmlsvc {
 namespace {
-
-// Streams are read in pieces of this size.
-constexpr ULONG kReadChunk = 64 * 1024;
 
 struct DocFreer {
   void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
@@ -178,20 +176,21 @@ HRESULT CDomDocument::load(VARIANT source, VARIANT_BOOL* isSuccessful) {
   }
   return Guarded([&] {
     CTreeParser parser(preserveWhiteSpace_, false);
-    std::vector<char> buffer(kReadChunk);
-    while (true) {
-      ULONG got = 0;
-      const HRESULT hr = stream->Read(buffer.data(), kReadChunk, &got);
-      if (FAILED(hr)) {
-        char reason[80];
-        std::snprintf(reason, sizeof reason, "The source stream could not be read (error 0x%08X)",
-                      static_cast<unsigned>(hr));
-        lastLoad_ = ParseFailure{hr, reason, 0, 0};
-        return hr;
+    // Streams may hand out less than asked (a pipe does); libxml2 wants full
+    // buffers, at least at the start where it detects the encoding, so each
+    // request is filled until the stream has nothing more.
+    const CTreeParser::Reader read = [&stream](char* buffer, int size, int& got) {
+      got = 0;
+      while (got < size) {
+        ULONG count = 0;
+        const HRESULT hr = stream->Read(buffer + got, static_cast<ULONG>(size - got), &count);
+        if (FAILED(hr)) return hr;
+        if (count == 0) break;
+        got += static_cast<int>(std::min<ULONG>(count, static_cast<ULONG>(size - got)));
       }
-      if (got == 0 || !parser.Feed(std::string_view(buffer.data(), std::min(got, kReadChunk)))) break;
-    }
-    return FinishLoad(parser, isSuccessful);
+      return S_OK;
+    };
+    return FinishLoad(parser, parser.Parse(read), isSuccessful);
   });
 }
 
@@ -205,16 +204,25 @@ HRESULT CDomDocument::loadXML(BSTR xml, VARIANT_BOOL* isSuccessful) {
       return S_FALSE;
     }
     CTreeParser parser(preserveWhiteSpace_, true);
-    parser.Feed(text);
-    return FinishLoad(parser, isSuccessful);
+    std::size_t position = 0;
+    const CTreeParser::Reader read = [&text, &position](char* buffer, int size, int& got) {
+      const std::size_t n = std::min(text.size() - position, static_cast<std::size_t>(size));
+      std::memcpy(buffer, text.data() + position, n);
+      position += n;
+      got = static_cast<int>(n);
+      return S_OK;
+    };
+    return FinishLoad(parser, parser.Parse(read), isSuccessful);
   });
 }
 
-HRESULT CDomDocument::FinishLoad(CTreeParser& parser, VARIANT_BOOL* isSuccessful) {
-  std::shared_ptr<CXmlTree> tree = parser.Finish();
+HRESULT CDomDocument::FinishLoad(const CTreeParser& parser, std::shared_ptr<CXmlTree> tree,
+                                 VARIANT_BOOL* isSuccessful) {
   if (!tree) {
     lastLoad_ = parser.Failure();
-    return lastLoad_.code == E_OUTOFMEMORY ? E_OUTOFMEMORY : S_FALSE;
+    // A document that does not parse is an answer (S_FALSE); a source that
+    // cannot be read, or memory running out, is a failure of the call.
+    return lastLoad_.code == XML_E_PARSE ? S_FALSE : lastLoad_.code;
   }
   const NodeRef ref = DocumentRef(*tree);
   ReplaceTree(std::move(tree), ref);

@@ -41,7 +41,7 @@ class CDomDocument final : public CNodeObject<IXMLDOMDocument2> {
   HRESULT CreateAttribute(const std::string& name, const std::string& uri, IXMLDOMNode** node);
   HRESULT CreateText(IXMLDOMNode** node);
   // Ends a load: adopts the tree on success, records the outcome.
-  HRESULT FinishLoad(CTreeParser& parser, VARIANT_BOOL* isSuccessful);
+  HRESULT FinishLoad(const CTreeParser& parser, std::shared_ptr<CXmlTree> tree, VARIANT_BOOL* isSuccessful);
 
   bool preserveWhiteSpace_ = false;
   ParseFailure lastLoad_;

@@ -5,7 +5,7 @@
 #include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
-#include <climits>
+#include <cstdio>
 #include <new>
 #include <unordered_set>
 
@@ -14,8 +14,12 @@
 namespace xmlsvc {
 namespace {
 
-// libxml2 detects the encoding from the first four bytes.
-constexpr std::size_t kEncodingProbe = 4;
+struct ContextFreer {
+  void operator()(xmlParserCtxtPtr context) const { xmlFreeParserCtxt(context); }
+};
+struct DocFreer {
+  void operator()(xmlDocPtr doc) const { xmlFreeDoc(doc); }
+};
 
 CTreeParser* ParserOf(void* context) {
   return static_cast<CTreeParser*>(static_cast<xmlParserCtxtPtr>(context)->_private);
@@ -33,14 +37,16 @@ void FailAtCursor(void* context, std::string reason) {
 }
 
 // Every diagnostic of libxml2 for this parse arrives here (none reaches
-// standard error). Errors fail the parse; so does the one namespace problem
-// the tree builder reports only as a warning, an element prefix without a
+// standard error); libxml2 has stored it as the context's last error.
+// Errors fail the parse, and so does the one namespace problem the tree
+// builder reports only as a warning: an element prefix without a
 // declaration.
-void OnDiagnostic(void* context, xmlErrorPtr error) {
-  const bool undeclaredPrefix = error->domain == XML_FROM_NAMESPACE &&
-                                error->code == XML_NS_ERR_UNDEFINED_NAMESPACE;
-  if (error->level < XML_ERR_ERROR && !undeclaredPrefix) return;
-  ParserOf(context)->Fail(XML_E_PARSE, TrimmedMessage(error->message), error->line, error->int2);
+void OnDiagnostic(void* context, const char*, ...) {
+  const xmlError& error = static_cast<xmlParserCtxtPtr>(context)->lastError;
+  const bool undeclaredPrefix =
+      error.domain == XML_FROM_NAMESPACE && error.code == XML_NS_ERR_UNDEFINED_NAMESPACE;
+  if (error.level < XML_ERR_ERROR && !undeclaredPrefix) return;
+  ParserOf(context)->Fail(XML_E_PARSE, TrimmedMessage(error.message), error.line, error.int2);
 }
 
 bool IsDeclarationName(const xmlChar* name) {
@@ -106,22 +112,33 @@ void OnUnparsedEntityDeclaration(void* context, const xmlChar* name, const xmlCh
 }
 
 xmlSAXHandler MakeHandler() {
-  xmlSAXHandler handler;
-  xmlSAXVersion(&handler, 2);
-  // Without the namespace-aware callbacks libxml2 takes the start tag path
-  // that hands over the attributes in source order, declarations included.
-  handler.startElementNs = nullptr;
-  handler.endElementNs = nullptr;
+  xmlSAXHandler handler{};
+  // The classic handler set: its start tag callback sees the attributes as
+  // written, declarations among them, and it reports through the per-parse
+  // error callbacks below.
+  xmlSAXVersion(&handler, 1);
   handler.startElement = OnStartElement;
-  handler.endElement = xmlSAX2EndElement;
   handler.entityDecl = OnEntityDeclaration;
   handler.unparsedEntityDecl = OnUnparsedEntityDeclaration;
-  handler.serror = OnDiagnostic;
-  handler.error = nullptr;
-  handler.warning = nullptr;
-  handler.fatalError = nullptr;
+  handler.error = OnDiagnostic;
+  handler.warning = OnDiagnostic;
+  handler.fatalError = OnDiagnostic;
   return handler;
 }
+
+int OnRead(void* context, char* buffer, int size) {
+  auto* parser = static_cast<CTreeParser*>(context);
+  int read = 0;
+  const HRESULT hr = parser->Read(buffer, size, read);
+  if (SUCCEEDED(hr)) return read;
+  char reason[80];
+  std::snprintf(reason, sizeof reason, "The source stream could not be read (error 0x%08X)",
+                static_cast<unsigned>(hr));
+  parser->Fail(hr, reason, 0, 0);
+  return -1;
+}
+
+int OnClose(void*) { return 0; }
 
 bool IsBlank(const xmlNode* node) {
   return node->type == XML_TEXT_NODE && xmlIsBlankNode(const_cast<xmlNode*>(node)) == 1;
@@ -152,13 +169,12 @@ void StripBlankText(xmlDocPtr doc) {
 CTreeParser::CTreeParser(bool preserveWhiteSpace, bool textIsUtf8)
     : preserveWhiteSpace_(preserveWhiteSpace), textIsUtf8_(textIsUtf8) {}
 
-CTreeParser::~CTreeParser() {
-  DiscardDocument();
-  if (context_) xmlFreeParserCtxt(context_);
-}
-
+// The parser is not halted here: halting frees its input, which may be in
+// use further up the stack (a failing read is reported from inside
+// libxml2's input handling). Fatal errors stop libxml2 by themselves; after
+// any other failure the rest of the input is still read, but the result is
+// thrown away.
 void CTreeParser::Fail(HRESULT code, std::string reason, int line, int column) {
-  if (context_) xmlStopParser(context_);
   if (FAILED(failure_.code)) return;  // the first complaint is the one that matters
   failure_.code = code;
   failure_.line = line;
@@ -174,78 +190,36 @@ void CTreeParser::RecordOrder(const xmlNode* element, std::vector<std::string> n
   order_[element] = std::move(names);
 }
 
-bool CTreeParser::Start(bool terminate) {
+std::shared_ptr<CXmlTree> CTreeParser::Parse(const Reader& read) {
   static xmlSAXHandler handler = MakeHandler();
-  context_ = xmlCreatePushParserCtxt(&handler, nullptr, head_.data(), static_cast<int>(head_.size()),
-                                     nullptr);
-  head_.clear();
-  if (!context_) {
+  reader_ = &read;
+  const xmlCharEncoding encoding = textIsUtf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE;
+  std::unique_ptr<xmlParserCtxt, ContextFreer> context(
+      xmlCreateIOParserCtxt(&handler, nullptr, OnRead, OnClose, this, encoding));
+  if (!context) {
     Fail(E_OUTOFMEMORY, "Out of memory", 0, 0);
-    return false;
-  }
-  context_->_private = this;
-  int options = XML_PARSE_NONET | XML_PARSE_NOENT;
-  if (textIsUtf8_) options |= XML_PARSE_IGNORE_ENC;
-  xmlCtxtUseOptions(context_, options);
-  return Push(nullptr, 0, terminate);
-}
-
-bool CTreeParser::Push(const char* data, std::size_t size, bool terminate) {
-  while (true) {
-    const int piece = static_cast<int>(std::min<std::size_t>(size, INT_MAX / 2));
-    const bool last = terminate && static_cast<std::size_t>(piece) == size;
-    // Every error reaches OnDiagnostic; the chunk's status also counts
-    // warnings, so well-formedness is read from the context instead.
-    xmlParseChunk(context_, data, piece, last ? 1 : 0);
-    if (!context_->wellFormed && SUCCEEDED(failure_.code)) {
-      Fail(XML_E_PARSE, "The document is not well-formed", xmlSAX2GetLineNumber(context_),
-           xmlSAX2GetColumnNumber(context_));
-    }
-    if (FAILED(failure_.code)) return false;
-    data += piece;
-    size -= static_cast<std::size_t>(piece);
-    if (size == 0) return true;
-  }
-}
-
-bool CTreeParser::Feed(std::string_view chunk) {
-  if (FAILED(failure_.code)) return false;
-  try {
-    if (!context_) {
-      head_.append(chunk);
-      return head_.size() < kEncodingProbe || Start(false);
-    }
-  } catch (const std::bad_alloc&) {
-    Fail(E_OUTOFMEMORY, "Out of memory", 0, 0);
-    return false;
-  }
-  return Push(chunk.data(), chunk.size(), false);
-}
-
-std::shared_ptr<CXmlTree> CTreeParser::Finish() {
-  if (FAILED(failure_.code)) return nullptr;
-  const bool finished = context_ ? Push(nullptr, 0, true) : Start(true);
-  if (!finished) return nullptr;
-  if (!context_->wellFormed || !context_->myDoc) {
-    Fail(XML_E_PARSE, "The document is not well-formed", xmlSAX2GetLineNumber(context_),
-         xmlSAX2GetColumnNumber(context_));
     return nullptr;
   }
-  if (!preserveWhiteSpace_) StripBlankText(context_->myDoc);
+  context->_private = this;
+  int options = XML_PARSE_NONET | XML_PARSE_NOENT;
+  if (textIsUtf8_) options |= XML_PARSE_IGNORE_ENC;
+  xmlCtxtUseOptions(context.get(), options);
+  xmlParseDocument(context.get());
+  std::unique_ptr<xmlDoc, DocFreer> doc(context->myDoc);
+  context->myDoc = nullptr;
+  if (SUCCEEDED(failure_.code) && (!context->wellFormed || !doc)) {
+    Fail(XML_E_PARSE, "The document is not well-formed", xmlSAX2GetLineNumber(context.get()),
+         xmlSAX2GetColumnNumber(context.get()));
+  }
+  if (FAILED(failure_.code)) return nullptr;
+  if (!preserveWhiteSpace_) StripBlankText(doc.get());
   try {
-    auto tree = std::make_shared<CXmlTree>(context_->myDoc, std::move(order_));
-    context_->myDoc = nullptr;
+    auto tree = std::make_shared<CXmlTree>(doc.get(), std::move(order_));
+    doc.release();
     return tree;
   } catch (const std::bad_alloc&) {
     Fail(E_OUTOFMEMORY, "Out of memory", 0, 0);
     return nullptr;
-  }
-}
-
-void CTreeParser::DiscardDocument() {
-  if (context_ && context_->myDoc) {
-    xmlFreeDoc(context_->myDoc);
-    context_->myDoc = nullptr;
   }
 }
 

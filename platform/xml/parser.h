@@ -1,5 +1,5 @@
 #pragma once
-// Parsing text into a CXmlTree with libxml2, fed in chunks.
+// Parsing text into a CXmlTree with libxml2, pulling the input in chunks.
 //
 // Parsing is safe by default:
 // - nothing is fetched: no network (XML_PARSE_NONET), no external DTD subset
@@ -17,6 +17,7 @@
 // tag callback that still sees the attributes as written, and records the
 // order of start tags that interleave the two.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -35,33 +36,30 @@ struct ParseFailure {
 
 class CTreeParser {
  public:
+  // Fills buffer with up to size bytes and sets read (0 at the end of the
+  // input), or returns a failure.
+  using Reader = std::function<HRESULT(char* buffer, int size, int& read)>;
+
   // textIsUtf8: the bytes are UTF-8 whatever the XML declaration says (text
   // that arrived as UTF-16 through loadXML and was converted).
   CTreeParser(bool preserveWhiteSpace, bool textIsUtf8);
-  ~CTreeParser();
   CTreeParser(const CTreeParser&) = delete;
   CTreeParser& operator=(const CTreeParser&) = delete;
 
-  // False once the parse has failed; later chunks are ignored.
-  bool Feed(std::string_view chunk);
-  // Ends the input. The tree on success, null on failure (see Failure).
-  std::shared_ptr<CXmlTree> Finish();
+  // Parses everything read gives. The tree on success, null on failure (see
+  // Failure; a failure of read is reported with its own code).
+  std::shared_ptr<CXmlTree> Parse(const Reader& read);
   const ParseFailure& Failure() const { return failure_; }
 
   // Called from libxml2's callbacks.
   void Fail(HRESULT code, std::string reason, int line, int column);
   void RecordOrder(const xmlNode* element, std::vector<std::string> names);
+  HRESULT Read(char* buffer, int size, int& read) { return (*reader_)(buffer, size, read); }
 
  private:
-  bool Start(bool terminate);
-  bool Push(const char* data, std::size_t size, bool terminate);
-  void DiscardDocument();
-
   bool preserveWhiteSpace_;
   bool textIsUtf8_;
-  xmlParserCtxtPtr context_ = nullptr;
-  // Bytes held back until there are enough to detect the encoding.
-  std::string head_;
+  const Reader* reader_ = nullptr;
   ParseFailure failure_;
   std::unordered_map<const xmlNode*, std::vector<std::string>> order_;
 };
