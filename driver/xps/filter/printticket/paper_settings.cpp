@@ -60,13 +60,6 @@ void ComputeFarMargins(PaperSize& paper) {
   paper.marginDotBottom = Remainder(paper.heightDot, paper.marginDotY, paper.printableHeightDot);
 }
 
-HRESULT CopyInto(LPCWSTR text, CSysString* field) {
-  BSTR copy = nullptr;
-  const HRESULT hr = CopySysString(text, &copy);
-  if (SUCCEEDED(hr)) field->Attach(copy);
-  return hr;
-}
-
 // Classifies the device ticket name by its prefix, then strips the prefix.
 HRESULT SplitDeviceTicketName(CTicketDocument& ticket, CSysString& name, PaperSize& paper) {
   TicketNamespaceKind kind = NsKeywords;
@@ -131,8 +124,8 @@ HRESULT CopyPaperSize(const PaperSize& from, PaperSize* to) {
   if (&from == to) return S_OK;
   CSysString optionName;
   CSysString deviceTicketName;
-  HRESULT hr = CopyInto(from.optionName.Get(), &optionName);
-  if (SUCCEEDED(hr)) hr = CopyInto(from.deviceTicketName.Get(), &deviceTicketName);
+  HRESULT hr = optionName.AssignCopy(from.optionName.Get());
+  if (SUCCEEDED(hr)) hr = deviceTicketName.AssignCopy(from.deviceTicketName.Get());
   if (FAILED(hr)) return hr;
   to->optionName = std::move(optionName);
   to->ticketNameKind = from.ticketNameKind;

@@ -6,8 +6,6 @@
 
 namespace {
 
-bool IsEmpty(LPCWSTR text) { return !text || text[0] == 0; }
-
 // Replaces *text with its characters outside [cutStart, cutEnd); an empty
 // result is a null string.
 HRESULT CutText(BSTR* text, std::size_t cutStart, std::size_t cutEnd) {
@@ -51,7 +49,7 @@ bool HasPrefix(LPCWSTR text, LPCWSTR prefix) {
 
 HRESULT CTicketDocument::StripDevmodePrefix(BSTR* text) {
   if (!text) return E_POINTER;
-  if (IsEmpty(*text)) return E_INVALIDARG;
+  if (IsEmptyText(*text)) return E_INVALIDARG;
   const std::size_t at = Find(*text, DevmodePrefix());
   if (at == kNotFound) return S_OK;
   return CutText(text, at, at + WideLength(DevmodePrefix()));
@@ -59,7 +57,7 @@ HRESULT CTicketDocument::StripDevmodePrefix(BSTR* text) {
 
 HRESULT CTicketDocument::StripQNamePrefix(BSTR* text) {
   if (!text) return E_POINTER;
-  if (IsEmpty(*text)) return E_INVALIDARG;
+  if (IsEmptyText(*text)) return E_INVALIDARG;
   const std::size_t colon = Find(*text, u":");
   if (colon == kNotFound) return S_OK;
   return CutText(text, 0, colon + 1);
@@ -67,7 +65,7 @@ HRESULT CTicketDocument::StripQNamePrefix(BSTR* text) {
 
 HRESULT CTicketDocument::ClassifyQName(LPCWSTR qname, TicketNamespaceKind* kind) {
   if (!kind) return E_POINTER;
-  if (IsEmpty(qname)) return E_INVALIDARG;
+  if (IsEmptyText(qname)) return E_INVALIDARG;
   const struct {
     LPCWSTR prefix;
     TicketNamespaceKind kind;

@@ -36,31 +36,23 @@ class CSysString {
   }
   BSTR Detach() { return std::exchange(text_, nullptr); }
   void Reset() { Attach(nullptr); }
+  // Replaces the held string with a copy of text (null for an empty text),
+  // freeing the old one only once the copy exists. E_OUTOFMEMORY otherwise.
+  HRESULT AssignCopy(LPCWSTR text) {
+    BSTR copy = nullptr;
+    if (text && text[0] != 0) {
+      copy = SysAllocString(text);
+      if (!copy) return E_OUTOFMEMORY;
+    }
+    Attach(copy);
+    return S_OK;
+  }
 
  private:
   BSTR text_ = nullptr;
 };
 
-// A new system string holding text; a null or empty text gives null.
-// E_OUTOFMEMORY when the copy cannot be made.
-inline HRESULT CopySysString(LPCWSTR text, BSTR* copy) {
-  if (!copy) return E_POINTER;
-  *copy = nullptr;
-  if (!text || text[0] == 0) return S_OK;
-  *copy = SysAllocString(text);
-  return *copy ? S_OK : E_OUTOFMEMORY;
-}
-
-// Replaces an owned string field with a copy of text, freeing the old one
-// only once the copy exists.
-inline HRESULT ReplaceSysString(BSTR* field, LPCWSTR text) {
-  if (!field) return E_POINTER;
-  BSTR copy = nullptr;
-  const HRESULT hr = CopySysString(text, &copy);
-  if (FAILED(hr)) return hr;
-  SysFreeString(std::exchange(*field, copy));
-  return S_OK;
-}
+inline bool IsEmptyText(LPCWSTR text) { return !text || text[0] == 0; }
 
 // Exact, case-sensitive comparison; null equals empty.
 inline bool WideEquals(LPCWSTR left, LPCWSTR right) {

@@ -126,7 +126,7 @@ HRESULT CTicketDocument::SelectRoot(IXMLDOMNode** root) {
 
 HRESULT CTicketDocument::FindNamespacePrefix(LPCWSTR uri, BSTR* prefix) {
   if (!prefix) return E_POINTER;
-  if (!uri || uri[0] == 0) return E_INVALIDARG;
+  if (IsEmptyText(uri)) return E_INVALIDARG;
   try {
     CComPtr<IXMLDOMNode> root;
     HRESULT hr = SelectRoot(&root);
@@ -157,7 +157,7 @@ HRESULT CTicketDocument::FindNamespacePrefix(LPCWSTR uri, BSTR* prefix) {
 }
 
 HRESULT CTicketDocument::DeclareRootNamespace(LPCWSTR prefix, LPCWSTR uri) {
-  if (!prefix || prefix[0] == 0) return E_INVALIDARG;
+  if (IsEmptyText(prefix)) return E_INVALIDARG;
   try {
     CComPtr<IXMLDOMNode> root;
     HRESULT hr = SelectRoot(&root);
@@ -191,7 +191,7 @@ HRESULT CTicketDocument::DeclareRootNamespace(LPCWSTR prefix, LPCWSTR uri) {
 HRESULT CTicketDocument::SelectSingle(LPCWSTR xpath, IXMLDOMNode** node) {
   if (!node) return E_POINTER;
   *node = nullptr;
-  if (!xpath || xpath[0] == 0) return E_INVALIDARG;
+  if (IsEmptyText(xpath)) return E_INVALIDARG;
   if (!dom_) return E_PENDING;
   try {
     CSysString expression = MakeSysString(xpath);
@@ -204,7 +204,7 @@ HRESULT CTicketDocument::SelectSingle(LPCWSTR xpath, IXMLDOMNode** node) {
 HRESULT CTicketDocument::SelectAll(LPCWSTR localName, IXMLDOMNodeList** list) {
   if (!list) return E_POINTER;
   *list = nullptr;
-  if (!localName || localName[0] == 0) return E_FAIL;
+  if (IsEmptyText(localName)) return E_FAIL;
   try {
     CWideBuffer expression;
     expression.Format(u"//%s%s", frameworkPrefix_.Text(), localName);
@@ -218,7 +218,7 @@ HRESULT CTicketDocument::SelectAll(LPCWSTR localName, IXMLDOMNodeList** list) {
 HRESULT CTicketDocument::GetAttributeText(IXMLDOMNode* node, LPCWSTR attrName, BSTR* text) {
   if (!node || !text) return E_POINTER;
   *text = nullptr;
-  if (!attrName || attrName[0] == 0) return E_INVALIDARG;
+  if (IsEmptyText(attrName)) return E_INVALIDARG;
   try {
     CComPtr<IXMLDOMNamedNodeMap> attributes;
     HRESULT hr = node->get_attributes(&attributes);

@@ -30,8 +30,6 @@
 
 namespace {
 
-bool IsEmpty(LPCWSTR text) { return !text || text[0] == 0; }
-
 // The first child of parent that is the framework element localName.
 // Throws CXDException (E_OUTOFMEMORY) when the step cannot be built.
 HRESULT SelectFrameworkChild(IXMLDOMNode* parent, LPCWSTR frameworkPrefix, LPCWSTR localName,
@@ -46,7 +44,7 @@ HRESULT SelectFrameworkChild(IXMLDOMNode* parent, LPCWSTR frameworkPrefix, LPCWS
 
 HRESULT CTicketDocument::GetFeatureOption(LPCWSTR feature, BSTR* name) {
   if (!name) return E_POINTER;
-  if (IsEmpty(feature)) return E_INVALIDARG;
+  if (IsEmptyText(feature)) return E_INVALIDARG;
   try {
     CTicketXPath xpath(FrameworkPrefix());
     HRESULT hr = xpath.AddFeature(DevmodePrefix(), feature);
@@ -63,7 +61,7 @@ HRESULT CTicketDocument::GetFeatureOption(LPCWSTR feature, BSTR* name) {
 HRESULT CTicketDocument::GetSubFeatureOption(LPCWSTR feature, LPCWSTR subFeature, BSTR* name) {
   if (!name) return E_POINTER;
   *name = nullptr;
-  if (IsEmpty(feature) || IsEmpty(subFeature)) return E_INVALIDARG;
+  if (IsEmptyText(feature) || IsEmptyText(subFeature)) return E_INVALIDARG;
   try {
     CTicketXPath xpath(FrameworkPrefix());
     HRESULT hr = xpath.AddFeature(DevmodePrefix(), feature);
@@ -106,7 +104,7 @@ HRESULT CTicketDocument::SelectOptionName(LPCWSTR expression, bool nameAttribute
 HRESULT CTicketDocument::GetScoredPropertyValue(LPCWSTR feature, LPCWSTR property, BSTR* text) {
   if (!text) return E_POINTER;
   *text = nullptr;
-  if (IsEmpty(feature) || IsEmpty(property)) return E_INVALIDARG;
+  if (IsEmptyText(feature) || IsEmptyText(property)) return E_INVALIDARG;
   try {
     CTicketXPath xpath(FrameworkPrefix());
     HRESULT hr = xpath.AddFeature(DevmodePrefix(), feature);

@@ -10,13 +10,6 @@ namespace {
 constexpr LPCWSTR kFrameTypes[] = {u"Circle", u"Square"};
 constexpr LPCWSTR kFontStyles[] = {u"Regular", u"Italic", u"Bold", u"BoldItalic"};
 
-HRESULT CopyInto(LPCWSTR text, CSysString* field) {
-  BSTR copy = nullptr;
-  const HRESULT hr = CopySysString(text, &copy);
-  if (SUCCEEDED(hr)) field->Attach(copy);
-  return hr;
-}
-
 // Whether a feature nested in the watermark feature selects "ON".
 HRESULT ReadSubFeatureSwitch(CTicketDocument& ticket, LPCWSTR subFeature, bool* on) {
   CSysString option;
@@ -51,7 +44,7 @@ HRESULT ReadCustomOrNamedColor(CTicketDocument& ticket, LPCWSTR option, CSysStri
   try {
     CWideBuffer text;
     text.Format(u"#%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
-    return CopyInto(text.Text(), color);
+    return color->AssignCopy(text.Text());
   } catch (const CXDException& e) {
     return e.GetHResult();
   }
@@ -74,9 +67,9 @@ bool InRange(LONG value, LONG low, LONG high) { return value >= low && value <= 
 HRESULT InitWatermarkSettings(WatermarkSettings* settings) {
   if (!settings) return E_POINTER;
   WatermarkSettings fresh;
-  HRESULT hr = CopyInto(u"Undefined", &fresh.text);
-  if (SUCCEEDED(hr)) hr = CopyInto(u"Arial", &fresh.fontName);
-  if (SUCCEEDED(hr)) hr = CopyInto(u"#FFFFFF", &fresh.color);
+  HRESULT hr = fresh.text.AssignCopy(u"Undefined");
+  if (SUCCEEDED(hr)) hr = fresh.fontName.AssignCopy(u"Arial");
+  if (SUCCEEDED(hr)) hr = fresh.color.AssignCopy(u"#FFFFFF");
   if (FAILED(hr)) return hr;
   *settings = std::move(fresh);
   return S_OK;
@@ -88,9 +81,9 @@ HRESULT CopyWatermarkSettings(const WatermarkSettings& from, WatermarkSettings* 
   CSysString text;
   CSysString fontName;
   CSysString color;
-  HRESULT hr = CopyInto(from.text.Get(), &text);
-  if (SUCCEEDED(hr)) hr = CopyInto(from.fontName.Get(), &fontName);
-  if (SUCCEEDED(hr)) hr = CopyInto(from.color.Get(), &color);
+  HRESULT hr = text.AssignCopy(from.text.Get());
+  if (SUCCEEDED(hr)) hr = fontName.AssignCopy(from.fontName.Get());
+  if (SUCCEEDED(hr)) hr = color.AssignCopy(from.color.Get());
   if (FAILED(hr)) return hr;
   to->enabled = from.enabled;
   to->positionX = from.positionX;
