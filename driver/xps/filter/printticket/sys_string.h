@@ -8,6 +8,8 @@
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
 
+inline bool IsEmptyText(LPCWSTR text) { return !text || text[0] == 0; }
+
 class CSysString {
  public:
   CSysString() = default;
@@ -24,23 +26,21 @@ class CSysString {
   BSTR Get() const { return text_; }
   // The text, never null, for comparisons and formatting.
   LPCWSTR Text() const { return text_ ? text_ : u""; }
-  bool IsEmpty() const { return !text_ || text_[0] == 0; }
+  bool IsEmpty() const { return IsEmptyText(text_); }
 
   // For out parameters: frees the held string first.
   BSTR* Out() {
     Reset();
     return &text_;
   }
-  void Attach(BSTR owned) {
-    SysFreeString(std::exchange(text_, owned));
-  }
+  void Attach(BSTR owned) { SysFreeString(std::exchange(text_, owned)); }
   BSTR Detach() { return std::exchange(text_, nullptr); }
   void Reset() { Attach(nullptr); }
   // Replaces the held string with a copy of text (null for an empty text),
   // freeing the old one only once the copy exists. E_OUTOFMEMORY otherwise.
   HRESULT AssignCopy(LPCWSTR text) {
     BSTR copy = nullptr;
-    if (text && text[0] != 0) {
+    if (!IsEmptyText(text)) {
       copy = SysAllocString(text);
       if (!copy) return E_OUTOFMEMORY;
     }
@@ -51,8 +51,6 @@ class CSysString {
  private:
   BSTR text_ = nullptr;
 };
-
-inline bool IsEmptyText(LPCWSTR text) { return !text || text[0] == 0; }
 
 // Exact, case-sensitive comparison; null equals empty.
 inline bool WideEquals(LPCWSTR left, LPCWSTR right) {
