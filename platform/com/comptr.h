@@ -44,8 +44,12 @@ class CComPtr {
     if (T* old = std::exchange(p_, nullptr)) old->Release();
   }
 
-  // For out parameters: the held reference must be released first.
-  T** operator&() { return &p_; }
+  // For out parameters: the held reference is released first, so reusing a
+  // pointer as an out value neither leaks nor loses what a callee stores.
+  T** operator&() {
+    Release();
+    return &p_;
+  }
   T* operator->() const { return p_; }
   operator T*() const { return p_; }  // NOLINT: implicit by design
   T* Get() const { return p_; }
