@@ -20,13 +20,14 @@ class COutputFile {
   void Write(const void* bytes, std::size_t size);
   // Overwrites size bytes at offset, which must already have been written.
   void Patch(std::uint64_t offset, const void* bytes, std::size_t size);
-  // Everything written so far reaches the disk.
+  // Everything written so far reaches the file.
+  void Flush();
+  // ... and the disk.
   void Sync();
   std::uint64_t Position() const { return position_; }
   const std::string& Path() const { return path_; }
 
  private:
-  void Flush();
   [[noreturn]] void Fail(const char* what) const;
 
   int fd_;

@@ -27,21 +27,22 @@ class CPartSource final : public CByteSource {
 
   std::size_t Read(BYTE* buffer, std::size_t size) override {
     while (size > 0 && next_ < part_.items.size()) {
+      const ZipItemInfo& item = archive_.Items()[part_.items[next_]];
       if (!reader_) {
         reader_ = archive_.Open(part_.items[next_], false);
         itemRead_ = 0;
       }
-      const std::size_t got = reader_->Read(buffer, size);
-      if (got > 0) {
-        itemRead_ += got;
-        return got;
+      if (itemRead_ == item.size) {
+        EndItem(item);
+        continue;
       }
-      const ZipItemInfo& item = archive_.Items()[part_.items[next_]];
-      if (itemRead_ != item.size) {
+      const std::size_t got = reader_->Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, item.size - itemRead_)));
+      if (got == 0) {
         ThrowInvalidInput(part_.name + ": the stored data is cut short (item \"" + item.name + "\")", kHrFileCorrupt);
       }
-      reader_.reset();
-      ++next_;
+      itemRead_ += got;
+      if (itemRead_ == item.size) EndItem(item);
+      return got;
     }
     return 0;
   }
@@ -52,6 +53,17 @@ class CPartSource final : public CByteSource {
   }
 
  private:
+  // Reading on to the item's end is what makes libzip check its CRC.
+  void EndItem(const ZipItemInfo& item) {
+    BYTE beyond;
+    if (reader_->Read(&beyond, 1) != 0) {
+      ThrowInvalidInput(part_.name + ": the stored data is longer than its size (item \"" + item.name + "\")",
+                        kHrFileCorrupt);
+    }
+    reader_.reset();
+    ++next_;
+  }
+
   const CZipArchive& archive_;
   const PackagePart& part_;
   std::unique_ptr<CZipItemReader> reader_;

@@ -16,6 +16,7 @@ std::string OpenErrorText(int code) {
     case ZIP_ER_NOZIP: text = "not a ZIP package (no central directory: not a ZIP file, or cut short)"; break;
     case ZIP_ER_INCONS: text = "the ZIP structure is inconsistent (" + ErrorText(&error) + ")"; break;
     case ZIP_ER_NOENT: text = "no such file"; break;
+    case ZIP_ER_EXISTS: text = "two ZIP items have the same name"; break;
     default: text = ErrorText(&error);
   }
   zip_error_fini(&error);

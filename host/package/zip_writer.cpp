@@ -298,4 +298,5 @@ void CZipWriter::Finish() {
   end.U32(zip64 ? kSaturated : directoryOffset);
   end.U16(0);
   file_.Write(end.Data().data(), end.Data().size());
+  file_.Flush();
 }

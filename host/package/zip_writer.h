@@ -58,7 +58,8 @@ class CZipWriter {
   void AddStoredItem(std::string_view name, const ZipStoredItem& info,
                      const std::function<std::size_t(BYTE*, std::size_t)>& read);
 
-  // Writes the central directory and the end records. No item may follow.
+  // Writes the central directory and the end records, and flushes the
+  // file. No item may follow.
   void Finish();
 
   std::size_t ItemCount() const { return items_.size(); }
