@@ -33,6 +33,12 @@ void AppendEscapedText(std::string& out, const std::string& text) {
 }
 
 void AppendCData(std::string& out, const std::string& text) {
+  // A carriage return inside a section would come back as a line feed, and
+  // no reference can stand there: such text is written as escaped text.
+  if (text.find('\r') != std::string::npos) {
+    AppendEscapedText(out, text);
+    return;
+  }
   // "]]>" cannot stand inside a section: close it between "]]" and ">".
   out += "<![CDATA[";
   std::size_t start = 0;
