@@ -64,7 +64,9 @@ class IXMLDOMNode : public IUnknown {
   // VT_NULL (and S_OK) for elements and the document, which have no value.
   virtual HRESULT get_nodeValue(VARIANT* value) = 0;
   // value must be VT_BSTR (VT_NULL and VT_EMPTY count as empty text);
-  // E_FAIL on an element or the document.
+  // E_FAIL on an element or the document; E_INVALIDARG for text a comment
+  // or processing instruction cannot hold ("--", "?>"), and for a
+  // declaration's URI that the element's own names contradict.
   virtual HRESULT put_nodeValue(VARIANT value) = 0;
   // The concatenated text of every text descendant in document order; an
   // attribute's value; the content of a text, comment or instruction.
@@ -199,7 +201,7 @@ class IXMLDOMDocument : public IXMLDOMNode {
  public:
   // S_FALSE and null while the document has no element.
   virtual HRESULT get_documentElement(IXMLDOMElement** root) = 0;
-  // type: VT_I4, VT_I2, VT_INT or VT_UI4 holding NODE_ELEMENT,
+  // type: VT_I2, VT_I4, VT_INT, VT_UI4 or VT_UINT holding NODE_ELEMENT,
   // NODE_ATTRIBUTE or NODE_TEXT (others: E_INVALIDARG). name is the
   // qualified name (the text of a text node is set afterwards); namespaceURI
   // may be null or empty for no namespace. A prefixed name needs a namespace

@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include <libxml/parser.h>
+
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
 #include "platform/xml/classes.h"
@@ -290,6 +292,13 @@ HRESULT CDomDocument::getProperty(BSTR name, VARIANT* value) {
 HRESULT CreateDOMDocument60(REFIID riid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
+  // libxml2 must be initialised once before threads use it; jobs run on
+  // threads of their own.
+  static const bool initialised = [] {
+    xmlInitParser();
+    return true;
+  }();
+  (void)initialised;
   return xmlsvc::Guarded([&] {
     auto* document = new xmlsvc::CDomDocument();
     const HRESULT hr = document->QueryInterface(riid, object);

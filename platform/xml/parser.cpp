@@ -120,6 +120,9 @@ xmlSAXHandler MakeHandler() {
   handler.startElement = OnStartElement;
   handler.entityDecl = OnEntityDeclaration;
   handler.unparsedEntityDecl = OnUnparsedEntityDeclaration;
+  // An external document type subset is never read, whatever libxml2's
+  // process-wide defaults say.
+  handler.externalSubset = nullptr;
   handler.error = OnDiagnostic;
   handler.warning = OnDiagnostic;
   handler.fatalError = OnDiagnostic;
@@ -191,11 +194,11 @@ void CTreeParser::RecordOrder(const xmlNode* element, std::vector<std::string> n
 }
 
 std::shared_ptr<CXmlTree> CTreeParser::Parse(const Reader& read) {
-  static xmlSAXHandler handler = MakeHandler();
+  static const xmlSAXHandler handler = MakeHandler();
   reader_ = &read;
   const xmlCharEncoding encoding = textIsUtf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE;
   std::unique_ptr<xmlParserCtxt, ContextFreer> context(
-      xmlCreateIOParserCtxt(&handler, nullptr, OnRead, OnClose, this, encoding));
+      xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, OnRead, OnClose, this, encoding));
   if (!context) {
     Fail(E_OUTOFMEMORY, "Out of memory", 0, 0);
     return nullptr;

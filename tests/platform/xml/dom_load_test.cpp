@@ -1,6 +1,9 @@
 // Loading a document: from streams and text, white space, the parse error,
 // and documents the loader must refuse without harm.
 
+#include <cstdio>
+#include <fstream>
+
 #include "platform/com/variant.h"
 #include "platform/xml/errors.h"
 #include "tests/platform/xml/xml_test_support.h"
@@ -198,6 +201,25 @@ TEST_F(XmlTest, InternalEntitiesWithinBoundsAreExpanded) {
   EXPECT_EQ(AttributeOf(root, "a"), "world & more");
   // The serialisation stands alone: no document type, entities spelled out.
   EXPECT_EQ(XmlOf(document), "<?xml version=\"1.0\"?>\n<r a=\"world &amp; more\">hello world &amp; more</r>\n");
+}
+
+// A document type that points at an external subset: the subset is never
+// read, so what it declares never reaches the document.
+TEST_F(XmlTest, ExternalSubsetIsNeverRead) {
+  const std::string path = ::testing::TempDir() + "xml_external_subset.dtd";
+  {
+    std::ofstream dtd(path);
+    dtd << "<!ENTITY e \"secret\"><!ATTLIST r d CDATA \"defaulted\">";
+  }
+  CComPtr<IXMLDOMDocument2> document = Parse("<kept/>");
+  VARIANT_BOOL ok = VARIANT_FALSE;
+  const HRESULT withEntity =
+      document->loadXML(Bstr("<!DOCTYPE r SYSTEM \"file://" + path + "\"><r>&e;</r>"), &ok);
+  EXPECT_EQ(withEntity, S_FALSE);
+  EXPECT_EQ(XmlOf(document).find("secret"), std::string::npos);
+  ASSERT_EQ(document->loadXML(Bstr("<!DOCTYPE r SYSTEM \"file://" + path + "\"><r/>"), &ok), S_OK);
+  EXPECT_EQ(XmlOf(document), "<?xml version=\"1.0\"?>\n<r/>\n");
+  std::remove(path.c_str());
 }
 
 TEST_F(XmlTest, AFailingStreamFailsTheLoadWithItsCode) {

@@ -2,6 +2,10 @@
 // attributes as written (declarations among them, values decoded), chunked
 // and re-encoded input, and every way a parse ends early.
 
+#include <cstdio>
+#include <fstream>
+#include <tuple>
+
 #include "platform/com/variant.h"
 #include "platform/xml/errors.h"
 #include "tests/platform/xml/xml_test_support.h"
@@ -327,6 +331,22 @@ TEST_F(XmlTest, InternalEntitiesAreExpandedForTheHandler) {
   EXPECT_EQ(ParseWith(reader, handler, "<!DOCTYPE a [<!ENTITY w \"wide &amp; far\">]><a v=\"&w;\">&w;</a>"), S_OK);
   EXPECT_EQ(handler->events,
             (Events{"startDocument", "start {}a a v=[wide & far]", "chars wide & far", "end {}a a", "endDocument"}));
+}
+
+// The external subset is never read: an entity it would declare is
+// reported as skipped, and its text never reaches the handler.
+TEST_F(XmlTest, ExternalSubsetIsNeverRead) {
+  const std::string path = ::testing::TempDir() + "sax_external_subset.dtd";
+  {
+    std::ofstream dtd(path);
+    dtd << "<!ENTITY e \"secret\">";
+  }
+  CComPtr<ISAXXMLReader> reader = NewReader();
+  CComPtr<CRecordingHandler> handler = NewHandler();
+  EXPECT_EQ(ParseWith(reader, handler, "<!DOCTYPE a SYSTEM \"file://" + path + "\"><a>&e;</a>"), S_OK);
+  EXPECT_EQ(handler->events,
+            (Events{"startDocument", "start {}a a", "skipped e", "end {}a a", "endDocument"}));
+  std::remove(path.c_str());
 }
 
 TEST_F(XmlTest, AFailingStreamEndsTheParseWithItsCode) {
