@@ -270,6 +270,8 @@ void CWideBuffer::FormatV(LPCWSTR format, std::va_list args) {
       }
       spec.width = ReadCount(at, ap);
       if (spec.width < 0) {
+        // A negative "*" width means left-justified, as in printf.
+        if (spec.width == std::numeric_limits<int>::min()) ThrowHResult(E_INVALIDARG);
         spec.left = true;
         spec.width = -spec.width;
       }
@@ -391,8 +393,8 @@ std::size_t CWideBuffer::ReplaceAll(LPCWSTR search, LPCWSTR replacement) {
         scratch.push_back(chars_[at++]);
       }
     }
-  } catch (const std::bad_alloc&) {
-    ThrowHResult(E_OUTOFMEMORY);
+  } catch (const std::exception&) {
+    ThrowHResult(E_OUTOFMEMORY);  // bad_alloc or length_error: the text cannot grow that far
   }
   Reserve(finalLength);
   std::memcpy(chars_, scratch.data(), finalLength * sizeof(WCHAR));

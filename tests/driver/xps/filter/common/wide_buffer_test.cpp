@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +165,8 @@ TEST(WideBufferFormatFailure, MissingFormatOrUnknownConversionThrowsInvalidArgAn
   EXPECT_EQ(FailureOf([&] { buffer.Format(nullptr); }), E_INVALIDARG);
   EXPECT_EQ(FailureOf([&] { buffer.Format(u"%q", 1); }), E_INVALIDARG);
   EXPECT_EQ(FailureOf([&] { buffer.Format(u"trailing %"); }), E_INVALIDARG);
+  // A "*" width of INT_MIN cannot be negated into a left-justified width.
+  EXPECT_EQ(FailureOf([&] { buffer.Format(u"%*d", std::numeric_limits<int>::min(), 1); }), E_INVALIDARG);
   EXPECT_EQ(TextOf(buffer), u"kept");
 }
 
