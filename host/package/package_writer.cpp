@@ -137,9 +137,9 @@ void CPackageWriter::WriteContentTypes() {
     package.CopyContentTypes(zip_);
     return;
   }
-  // The input's defaults, its overrides of the parts written, then whatever
-  // a written part needs beyond them: a default for an extension that has
-  // none, an override otherwise.
+  // The input's defaults, its overrides of the parts written, and an
+  // override for every written part they do not describe. (A new default
+  // would change what the extension means for parts added later.)
   CContentTypes types;
   for (const CContentTypes::Default& entry : package.ContentTypes().Defaults()) {
     types.AddDefault(entry.extension, entry.contentType);
@@ -149,13 +149,7 @@ void CPackageWriter::WriteContentTypes() {
   }
   for (const WrittenPart& part : parts_) {
     const std::optional<std::string> listed = types.Lookup(part.name);
-    if (listed && *listed == part.contentType) continue;
-    const std::string_view extension = PartExtension(part.name);
-    if (!extension.empty() && !types.HasDefault(extension)) {
-      types.AddDefault(extension, part.contentType);
-    } else {
-      types.AddOverride(part.name, part.contentType);
-    }
+    if (!listed || *listed != part.contentType) types.AddOverride(part.name, part.contentType);
   }
   AddMarkup(std::string(kContentTypesItemName), types.Serialize());
 }

@@ -120,17 +120,18 @@ const std::string& TestFontBytes() {
   return bytes;
 }
 
-std::string ObfuscatedTestFont() {
+std::string ObfuscatedTestFont() { return ObfuscateFont(TestFontBytes(), kTestFontGuid); }
+
+std::string ObfuscateFont(std::string font, const std::string& guid) {
   // The key is the GUID's hex digits in pairs, as written; byte i of each
   // half of the first 32 bytes is XORed with key byte 15 - i.
   std::string digits;
-  for (const char* c = kTestFontGuid; *c; ++c) {
-    if (*c != '-') digits += *c;
+  for (char c : guid) {
+    if (c != '-') digits += c;
   }
-  std::string font = TestFontBytes();
-  for (int i = 0; i < 32; ++i) {
-    const int keyByte = std::stoi(digits.substr(static_cast<std::size_t>(2 * (15 - i % 16)), 2), nullptr, 16);
-    font[static_cast<std::size_t>(i)] = static_cast<char>(font[static_cast<std::size_t>(i)] ^ keyByte);
+  for (std::size_t i = 0; i < 32 && i < font.size(); ++i) {
+    const int keyByte = std::stoi(digits.substr(2 * (15 - i % 16), 2), nullptr, 16);
+    font[i] = static_cast<char>(font[i] ^ keyByte);
   }
   return font;
 }

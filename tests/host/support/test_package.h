@@ -54,6 +54,10 @@ std::string MakeTicket(const std::string& marker);
 const std::string& TestFontBytes();
 std::string ObfuscatedTestFont();
 
+// font obfuscated for a part named by guid ("XXXXXXXX-XXXX-...", written
+// here independently of the host's code); applied twice it restores font.
+std::string ObfuscateFont(std::string font, const std::string& guid);
+
 // Reads and writes whole files.
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
