@@ -2,7 +2,6 @@
 
 #include <libxml/SAX2.h>
 #include <libxml/parser.h>
-#include <libxml/parserInternals.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdio>
@@ -158,7 +157,10 @@ void StripBlankText(xmlDocPtr doc) {
       node = node->children;
       continue;
     }
-    while (node && !node->next) node = node->parent == reinterpret_cast<xmlNodePtr>(doc) ? nullptr : node->parent;
+    // Climb to the next sibling of the nearest ancestor that has one.
+    while (node && !node->next) {
+      node = node->parent == reinterpret_cast<xmlNodePtr>(doc) ? nullptr : node->parent;
+    }
     if (node) node = node->next;
   }
   for (xmlNodePtr blank : blanks) {
