@@ -92,7 +92,8 @@ class ISAXXMLReader : public IUnknown {
   // for a document that is not well-formed, uses an undeclared prefix or
   // expands entities beyond the reader's bounds; the stream's failure when
   // it cannot be read; E_INVALIDARG for another source type; E_FAIL without
-  // a content handler. The reader is reusable after any outcome.
+  // a content handler; E_UNEXPECTED when called from one of this reader's
+  // own events. The reader is reusable after any outcome.
   virtual HRESULT parse(VARIANT source) = 0;
 };
 
