@@ -11,7 +11,7 @@
 int main(int argc, char** argv) {
   const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "xps-watermark: %s\nTry 'xps-watermark --help'.\n", parsed.error.c_str());
+    std::fprintf(stderr, "xps-watermark: %s (see xps-watermark --help)\n", parsed.error.c_str());
     return kExitUsage;
   }
   if (parsed.options.help) {

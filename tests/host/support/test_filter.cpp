@@ -1,6 +1,7 @@
 #include "tests/host/support/test_filter.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -62,7 +63,8 @@ TestFilterScript ParseTestFilterScript(const char* text) {
   }
   const std::pair<const char*, TestFilterAction> actions[] = {
       {"watermark", TestFilterAction::kWatermark}, {"watermark-plain", TestFilterAction::kWatermarkPlain},
-      {"interrupt", TestFilterAction::kInterrupt}, {"fail", TestFilterAction::kFail},
+      {"interrupt", TestFilterAction::kInterrupt}, {"terminate", TestFilterAction::kTerminate},
+      {"fail", TestFilterAction::kFail},
       {"delete", TestFilterAction::kDeleteJob},    {"noclose", TestFilterAction::kNoClose},
   };
   for (const auto& [name, action] : actions) {
@@ -161,7 +163,8 @@ HRESULT CTestFilter::OnPage(IFixedPage* page, bool* stop) {
         if (FAILED(hr)) return hr;
         break;
       }
-      case TestFilterAction::kInterrupt: raise(SIGINT); break;
+      case TestFilterAction::kInterrupt: Interrupt(SIGINT); break;
+      case TestFilterAction::kTerminate: Interrupt(SIGTERM); break;
       case TestFilterAction::kHook: script_.hook(); break;
       case TestFilterAction::kFail: *stop = true; return E_FAIL;
       case TestFilterAction::kDeleteJob: *stop = true; return DeleteJob();
@@ -212,6 +215,13 @@ HRESULT CTestFilter::Watermark(IFixedPage* page, bool obfuscate) {
     hr = WriteAll(pageStream, markup);
   }
   return hr;
+}
+
+void CTestFilter::Interrupt(int signal) {
+  // To the process, as a user's interrupt comes; then the job goes on once
+  // the pipeline has reacted (or after ten seconds without a reaction).
+  kill(getpid(), signal);
+  for (int waited = 0; waited < 1000 && !shutdownReceived_; ++waited) usleep(10000);
 }
 
 HRESULT CTestFilter::DeleteJob() {

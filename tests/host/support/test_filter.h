@@ -17,7 +17,8 @@ enum class TestFilterAction {
   kPassThrough,
   kWatermark,       // adds an obfuscated font and a dictionary, rewrites the page to use them
   kWatermarkPlain,  // the same with the font left plain
-  kInterrupt,       // raises SIGINT in the process, then goes on
+  kInterrupt,       // sends SIGINT to the process, waits for ShutdownOperation, goes on
+  kTerminate,       // the same with SIGTERM
   kHook,            // calls the script's hook, then goes on
   kFail,            // RequestShutdown(E_FAIL) and returns E_FAIL
   kDeleteJob,       // deletes the job through the spooler and returns E_FAIL
@@ -31,7 +32,8 @@ struct TestFilterScript {
 };
 
 // Reads a script from text "ACTION[:PAGE]" (pass, watermark, watermark-plain,
-// interrupt, fail, delete, noclose); kPassThrough for anything else.
+// interrupt, terminate, fail, delete, noclose); kPassThrough for anything
+// else.
 TestFilterScript ParseTestFilterScript(const char* text);
 
 // The names the kWatermark actions give their new parts.
@@ -60,6 +62,7 @@ class CTestFilter final : public IPrintPipelineFilter {
   HRESULT RunParts();
   HRESULT OnPage(IFixedPage* page, bool* stop);
   HRESULT Watermark(IFixedPage* page, bool obfuscate);
+  void Interrupt(int signal);
   HRESULT DeleteJob();
   void Finished();
 

@@ -1,0 +1,302 @@
+// The xps-watermark command end to end: real packages in, real packages
+// out, opened by MuPDF; packages of another producer (Ghostscript); every
+// malformed input refused with its own exit status, no output and the
+// input untouched; every way a job ends, through a scripted test module.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/host/pipeline/job_runner.h"
+#include "tests/host/support/rendering.h"
+#include "tests/host/support/run_process.h"
+#include "tests/host/support/test_package.h"
+#include "tests/support/case_name.h"
+
+namespace {
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+ProcessResult RunCommand(std::vector<std::string> arguments, const Environment& environment = {}) {
+  arguments.insert(arguments.begin(), XPSWM_COMMAND);
+  return RunProcess(arguments, environment);
+}
+
+// The command run with the test module doing what script says.
+ProcessResult RunScripted(const std::string& script, const std::string& input, const std::string& output) {
+  return RunCommand({"--filter", XPSWM_TEST_MODULE, input, output}, {{"XPSWM_TEST_FILTER", script}});
+}
+
+// A failure is one line on standard error, and nothing on standard output.
+void ExpectOneLineError(const ProcessResult& run, const std::string& expected) {
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("xps-watermark: ", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
+}
+
+TEST(Command, PassesAPackageThroughTheWatermarkModuleUnchanged) {
+  CTempDir dir;
+  XpsSpec spec;
+  spec.documents = 2;
+  spec.sequenceTicket = spec.documentTickets = spec.pageTickets = spec.coreProperties = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no progress report when standard error is not a terminal
+  ExpectSameItems(dir.Path("in.xps"), dir.Path("out.xps"));
+  EXPECT_TRUE(RenderPages(dir.Path("out.xps")) == RenderPages(dir.Path("in.xps"))) << "the pages draw differently";
+}
+
+TEST(Command, PassesAGhostscriptPackageThrough) {
+  CTempDir dir;
+  WriteFile(dir.Path("pages.ps"),
+            "%!PS\n/Helvetica findfont 36 scalefont setfont\n"
+            "1 1 3 { /n exch def 72 700 moveto (Page ) show n 3 string cvs show\n"
+            "  0.25 n mul setgray 100 100 n 120 mul 150 rectfill showpage } for\n");
+  const ProcessResult made = RunProcess({"gs", "-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=xpswrite",
+                                         "-sOutputFile=" + dir.Path("gs.xps"), dir.Path("pages.ps")});
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  const ProcessResult run = RunCommand({dir.Path("gs.xps"), dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ExpectSameItems(dir.Path("gs.xps"), dir.Path("out.xps"));
+  const std::vector<std::string> pages = RenderPages(dir.Path("gs.xps"));
+  EXPECT_EQ(pages.size(), 3u);
+  EXPECT_TRUE(RenderPages(dir.Path("out.xps")) == pages) << "the pages draw differently";
+}
+
+TEST(Command, PassesAPageThatIsNotWellFormedThroughUntouched) {
+  // In pass-through mode nothing parses a page, so a broken one goes out as
+  // it came; only the structure parts are read.
+  CTempDir dir;
+  std::vector<ZipEntry> entries = MakeXpsEntries({});
+  for (ZipEntry& entry : entries) {
+    if (entry.name == "Documents/1/Pages/1.fpage") entry.content = "<FixedPage <<< not XML";
+  }
+  WriteZip(dir.Path("in.xps"), entries);
+  const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ExpectSameItems(dir.Path("in.xps"), dir.Path("out.xps"));
+}
+
+struct MalformedCase {
+  const char* name;
+  std::function<void(const CTempDir&)> make;  // writes in.xps
+  const char* message;
+};
+
+void WriteDamaged(const CTempDir& dir, const std::function<void(std::vector<ZipEntry>&)>& damage) {
+  std::vector<ZipEntry> entries = MakeXpsEntries({});
+  damage(entries);
+  WriteZip(dir.Path("in.xps"), entries);
+}
+
+void Edit(std::vector<ZipEntry>& entries, const std::string& name, const std::string& from, const std::string& to) {
+  for (ZipEntry& entry : entries) {
+    if (entry.name == name) entry.content.replace(entry.content.find(from), from.size(), to);
+  }
+}
+
+class MalformedInput : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(MalformedInput, IsRefusedWithoutOutputAndLeftAlone) {
+  CTempDir dir;
+  GetParam().make(dir);
+  const std::string before = ReadFile(dir.Path("in.xps"));
+  const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.xps")});
+  EXPECT_EQ(run.exitStatus, 3);
+  ExpectOneLineError(run, GetParam().message);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+  EXPECT_TRUE(ReadFile(dir.Path("in.xps")) == before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, MalformedInput,
+    ::testing::Values(
+        MalformedCase{"NotAZip", [](const CTempDir& d) { WriteFile(d.Path("in.xps"), "%PDF-1.4 not a package\n"); },
+                      "not a ZIP package"},
+        MalformedCase{"Truncated",
+                      [](const CTempDir& d) {
+                        WriteZip(d.Path("whole.xps"), MakeXpsEntries({}));
+                        const std::string whole = ReadFile(d.Path("whole.xps"));
+                        WriteFile(d.Path("in.xps"), whole.substr(0, whole.size() * 2 / 3));
+                        std::remove(d.Path("whole.xps").c_str());
+                      },
+                      "not a ZIP package"},
+        MalformedCase{"NoFixedRepresentation",
+                      [](const CTempDir& d) {
+                        WriteDamaged(d, [](auto& e) { Edit(e, "_rels/.rels", "fixedrepresentation", "other"); });
+                      },
+                      "has no fixed representation"},
+        MalformedCase{"RelationshipToMissingPart",
+                      [](const CTempDir& d) {
+                        WriteDamaged(d, [](auto& e) {
+                          Edit(e, "Documents/1/Pages/_rels/2.fpage.rels", "../../../Resources/", "../Fonts/");
+                        });
+                      },
+                      "/Documents/1/Pages/_rels/2.fpage.rels: relationship rel1 targets /Documents/1/Fonts/"},
+        MalformedCase{"NameEscapingTheRoot",
+                      [](const CTempDir& d) { WriteDamaged(d, [](auto& e) { e.push_back({"../../etc/x.xml", "x"}); }); },
+                      "\"../../etc/x.xml\" is not a valid part name"},
+        MalformedCase{"NameDuplicatingAnother",
+                      [](const CTempDir& d) {
+                        WriteDamaged(d, [](auto& e) { e.push_back({"DOCUMENTS/1/FixedDocument.fdoc", "x"}); });
+                      },
+                      "hold the same part"},
+        MalformedCase{"CorruptPartData",
+                      [](const CTempDir& d) {
+                        std::vector<ZipEntry> entries = MakeXpsEntries({});
+                        for (ZipEntry& entry : entries) entry.stored = true;
+                        WriteZip(d.Path("in.xps"), entries);
+                        std::string file = ReadFile(d.Path("in.xps"));
+                        file[file.find("Document 1 page 2")] = 'X';
+                        WriteFile(d.Path("in.xps"), file);
+                      },
+                      "corrupt"}),
+    CaseName());
+
+struct EndingCase {
+  const char* name;
+  const char* script;
+  int exitStatus;
+  const char* message;
+};
+
+class ScriptedEnding : public ::testing::TestWithParam<EndingCase> {};
+
+TEST_P(ScriptedEnding, HasItsOwnExitStatusAndLeavesNoOutput) {
+  CTempDir dir;
+  XpsSpec spec;
+  spec.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  const ProcessResult run = RunScripted(GetParam().script, dir.Path("in.xps"), dir.Path("out.xps"));
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+  ExpectOneLineError(run, GetParam().message);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptedEnding,
+    ::testing::Values(EndingCase{"Failed", "fail:2", 4, "the filter stopped the job (0x80004005)"},
+                      // Sent to the process during the job, as a user's interrupt comes.
+                      EndingCase{"Interrupted", "interrupt:2", 5, "the job was cancelled"},
+                      EndingCase{"Terminated", "terminate:1", 5, "the job was cancelled"},
+                      EndingCase{"Deleted", "delete:1", 6, "the filter deleted the job"},
+                      EndingCase{"NotClosed", "noclose:3", 4, "without closing its output"}),
+    CaseName());
+
+TEST(Command, WritesWhatAFilterAdds) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  const ProcessResult run = RunScripted("watermark:1", dir.Path("in.xps"), dir.Path("out.xps"));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::map<std::string, std::string> out = ItemsOf(dir.Path("out.xps"));
+  EXPECT_TRUE(out.count("6A1E0D2C-9B8F-4E7D-A3C5-1F2E3D4C5B6A.odttf"));
+  EXPECT_TRUE(out.count("QXTest_RD_1.xml"));
+  const std::vector<std::string> pages = RenderPages(dir.Path("out.xps"));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(pages[0] != RenderPages(dir.Path("in.xps"))[0]) << "the rewritten page draws as before";
+}
+
+struct RefusedRunCase {
+  const char* name;
+  std::function<std::vector<std::string>(const CTempDir&)> arguments;
+  int exitStatus;
+  const char* message;
+};
+
+class RefusedRun : public ::testing::TestWithParam<RefusedRunCase> {};
+
+TEST_P(RefusedRun, EndsWithItsStatusAndNoOutput) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  WriteFile(dir.Path("broken.xml"), "<psf:PrintTicket xmlns:psf=\"x\"");
+  WriteFile(dir.Path("other.xml"), "<Ticket/>");
+  const ProcessResult run = RunCommand(GetParam().arguments(dir));
+  EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
+  ExpectOneLineError(run, GetParam().message);
+  std::vector<std::string> left = dir.List();
+  EXPECT_EQ(left, (std::vector<std::string>{"broken.xml", "in.xps", "other.xml"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, RefusedRun,
+    ::testing::Values(
+        RefusedRunCase{"NoArguments", [](const CTempDir&) { return std::vector<std::string>{}; }, 2,
+                       "INPUT and OUTPUT are required"},
+        RefusedRunCase{"UnknownOption",
+                       [](const CTempDir& d) { return std::vector<std::string>{"--colour", "red", d.Path("in.xps")}; },
+                       2, "unknown option --colour"},
+        RefusedRunCase{"OutputIsInput",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{d.Path("in.xps"), d.Root() + "/./in.xps"};
+                       },
+                       2, "OUTPUT must not be INPUT"},
+        RefusedRunCase{"MissingInput",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{d.Path("absent.xps"), d.Path("out.xps")};
+                       },
+                       3, "absent.xps: no such file"},
+        RefusedRunCase{"TicketNotWellFormed",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", d.Path("broken.xml"), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "broken.xml:1:"},
+        RefusedRunCase{"JobTicketNotATicket",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--job-ticket", d.Path("other.xml"), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "other.xml: not a print ticket"},
+        RefusedRunCase{"TicketMissing",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", d.Path("none.xml"), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "none.xml: cannot read the print ticket"},
+        RefusedRunCase{"ModuleMissing",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--filter", d.Path("none.so"), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       7, "cannot load the filter module"},
+        RefusedRunCase{"ModuleOfAnotherKind",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--filter", "libz.so.1", d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       7, "libz.so.1 is not a filter module: it does not export DllMain"},
+        RefusedRunCase{"OutputFolderMissing",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{d.Path("in.xps"), d.Path("no/such/folder/out.xps")};
+                       },
+                       7, "cannot create a file beside it"}),
+    CaseName());
+
+TEST(Command, JobTicketBecomesTheSequenceTicket) {
+  CTempDir dir;
+  XpsSpec spec;
+  spec.sequenceTicket = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  WriteFile(dir.Path("job.xml"), MakeTicket("job ticket"));
+  const ProcessResult run =
+      RunCommand({"--job-ticket", dir.Path("job.xml"), "--printer", "Office", dir.Path("in.xps"), dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::map<std::string, std::string> out = ItemsOf(dir.Path("out.xps"));
+  EXPECT_EQ(out.at("Metadata/Job_PT.xml"), MakeTicket("job ticket"));
+  EXPECT_NE(out.at("_rels/FixedDocumentSequence.fdseq.rels").find("/Metadata/Job_PT.xml"), std::string::npos);
+}
+
+TEST(Command, HelpListsTheExitStatuses) {
+  const ProcessResult help = RunCommand({"--help"});
+  EXPECT_EQ(help.exitStatus, 0);
+  for (const char* line : {"Usage: xps-watermark [OPTIONS] INPUT OUTPUT", "--job-ticket FILE", "  3  INPUT",
+                           "  5  the job was cancelled", "  6  the filter deleted the job"}) {
+    EXPECT_NE(help.out.find(line), std::string::npos) << line;
+  }
+  const ProcessResult version = RunCommand({"--version"});
+  EXPECT_EQ(version.exitStatus, 0);
+  EXPECT_EQ(version.out.rfind("xps-watermark ", 0), 0u) << version.out;
+}
+
+}  // namespace
