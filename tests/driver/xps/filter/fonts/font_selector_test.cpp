@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "driver/xps/filter/fonts/font_finder.h"
@@ -37,6 +38,9 @@ struct SelectionCase {
   std::u16string chosenFace;
   FontStyle chosenStyle;
 };
+
+// A failing case is named, not dumped as bytes.
+void PrintTo(const SelectionCase& test, std::ostream* out) { *out << test.name; }
 
 class FontSelectionTest : public ::testing::TestWithParam<SelectionCase> {};
 
