@@ -59,7 +59,6 @@ class CRealisedFont {
   CRealisedFont& operator=(const CRealisedFont&) = delete;
 
   const std::string& FilePath() const { return file_; }
-  int FaceIndex() const { return index_; }
   int CollectionIndex() const { return index_ & 0xFFFF; }
   // 0 for none, n for the n-th named instance of a variable font.
   int NamedInstance() const { return index_ >> 16; }

@@ -44,7 +44,6 @@ class CScriptCache {
   static HRESULT Get(HDC dc, SCRIPT_CACHE* cache, CScriptCache*& data);
 
   hb_font_t* Font() const { return font_.get(); }
-  hb_face_t* Face() const { return face_.get(); }
   // The font's glyph for a code point; 0 (the default glyph) when absent.
   WORD NominalGlyph(hb_codepoint_t codePoint) const;
   // A glyph's advance in pixels at the font's size.
