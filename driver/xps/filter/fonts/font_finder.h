@@ -3,7 +3,11 @@
 // keeps what the font object made from it needs. Built on the stack for one
 // text registration and destroyed at its end.
 
+#include <memory>
+
 #include "driver/xps/filter/fonts/font_selector.h"
+
+class CEmbeddedFont;
 
 class CFontFinder {
  public:
@@ -15,6 +19,12 @@ class CFontFinder {
   // success the chosen face (a copy the caller frees) and style are handed
   // out, and the finder is selected with the point size kept.
   HRESULT Find(LPCWSTR face, FontStyle style, int pointSize, LPCWSTR text, BSTR* foundFace, FontStyle* foundStyle);
+
+  // A new font object for the face and style the last Find chose, at its
+  // point size; the caller owns it. E_POINTER for a null out, E_UNEXPECTED
+  // unless the last Find succeeded, E_OUTOFMEMORY, or the failure of the
+  // font object's construction.
+  HRESULT CreateEmbeddedFont(std::unique_ptr<CEmbeddedFont>* font);
 
  private:
   CFontSelector selector_;
