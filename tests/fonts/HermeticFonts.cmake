@@ -1,8 +1,10 @@
 # The hermetic test fonts. A test folder that needs fonts includes this file
-# and calls xpswm_use_hermetic_fonts(<test target>):
+# and calls xpswm_use_hermetic_fonts(<test executable>) for a GoogleTest
+# executable, or xpswm_hermetic_fonts_for_test(<CTest test>) for a test that
+# runs a command (the command line on a package, say):
 #
 #   include(${PROJECT_SOURCE_DIR}/tests/fonts/HermeticFonts.cmake)
-#   xpswm_use_hermetic_fonts(my_test)
+#   xpswm_use_hermetic_fonts(my_tests)
 #
 # The font directory is built at build time in the build tree: fonts copied
 # from the Debian packages fonts-dejavu-core, fonts-liberation and
@@ -95,7 +97,7 @@ add_custom_command(OUTPUT ${XPSWM_TEST_FONT_DIR}/xpswm-collection.ttc
 list(APPEND _outputs ${XPSWM_TEST_FONT_DIR}/xpswm-collection.ttc)
 
 configure_file(${XPSWM_TEST_FONTS_SOURCE_DIR}/fonts.conf.in ${XPSWM_TEST_FONTCONFIG} @ONLY)
-add_custom_target(test_fonts_data DEPENDS ${_outputs})
+add_custom_target(test_fonts_data ALL DEPENDS ${_outputs})
 
 xpswm_library(test_fonts ${XPSWM_TEST_FONTS_SOURCE_DIR}/hermetic_fonts.cpp)
 target_compile_definitions(test_fonts PRIVATE
@@ -107,4 +109,12 @@ add_dependencies(test_fonts test_fonts_data)
 function(xpswm_use_hermetic_fonts target)
   target_sources(${target} PRIVATE ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/hermetic_fonts_init.cpp)
   target_link_libraries(${target} PRIVATE test_fonts)
+endfunction()
+
+# Makes a CTest test run with the hermetic fonts, through its environment
+# (the font set is part of the default build).
+function(xpswm_hermetic_fonts_for_test test)
+  set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+    "FONTCONFIG_FILE=${PROJECT_BINARY_DIR}/tests/fonts/fonts.conf"
+    "XPSWM_ICON_TITLE_FONT=")
 endfunction()
