@@ -74,15 +74,8 @@ class CMemoryStream final : public CPlatformObject<IStream> {
     if (!target) return STG_E_INVALIDPOINTER;
     const std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
     const std::size_t n = static_cast<std::size_t>(std::min<ULONGLONG>(count.QuadPart, available));
-    std::size_t done = 0;
-    HRESULT hr = S_OK;
-    while (done < n && SUCCEEDED(hr)) {
-      const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(n - done, 1u << 30));
-      ULONG wrote = 0;
-      hr = target->Write(bytes_.data() + position_ + done, chunk, &wrote);
-      done += wrote;
-      if (SUCCEEDED(hr) && wrote < chunk) hr = E_FAIL;
-    }
+    ULONGLONG done = 0;
+    const HRESULT hr = WriteAllToStream(target, bytes_.data() + position_, n, &done);
     position_ += n;
     if (read) read->QuadPart = n;
     if (written) written->QuadPart = done;
@@ -133,6 +126,22 @@ class CMemoryStream final : public CPlatformObject<IStream> {
 };
 
 }  // namespace
+
+HRESULT WriteAllToStream(ISequentialStream* target, const BYTE* bytes, ULONGLONG count, ULONGLONG* written) {
+  if (written) *written = 0;
+  if (!target) return STG_E_INVALIDPOINTER;
+  ULONGLONG done = 0;
+  HRESULT hr = S_OK;
+  while (done < count && SUCCEEDED(hr)) {
+    const ULONG chunk = static_cast<ULONG>(std::min<ULONGLONG>(count - done, 1u << 30));
+    ULONG wrote = 0;
+    hr = target->Write(bytes + done, chunk, &wrote);
+    done += wrote;
+    if (SUCCEEDED(hr) && wrote < chunk) hr = E_FAIL;
+  }
+  if (written) *written = done;
+  return FAILED(hr) ? hr : S_OK;
+}
 
 HRESULT CreateStreamOnHGlobal(HGLOBAL memory, BOOL, IStream** stream) {
   if (!stream) return E_INVALIDARG;

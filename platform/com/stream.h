@@ -54,6 +54,11 @@ inline constexpr IID IID_IStream = {0x3b0a3025, 0x931d, 0x4a65, {0xac, 0x06, 0xd
 XPSWM_DECLARE_IID(ISequentialStream, IID_ISequentialStream);
 XPSWM_DECLARE_IID(IStream, IID_IStream);
 
+// Writes count bytes to target in as many Write calls as it takes; *written
+// (may be null) receives the bytes accepted. A short write that reports
+// success becomes E_FAIL. Serves IStream::CopyTo of the in-memory streams.
+HRESULT WriteAllToStream(ISequentialStream* target, const BYTE* bytes, ULONGLONG count, ULONGLONG* written);
+
 // A growable stream in memory. Only a null memory handle is supported: the
 // stream owns its memory, which is freed when the last reference goes
 // (deleteOnRelease is accepted for compatibility and has no other effect).

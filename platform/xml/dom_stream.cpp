@@ -77,15 +77,9 @@ class CDocumentStream final : public CPlatformObject<IStream> {
       Refresh();
       const std::size_t available = position_ < snapshot_.size() ? snapshot_.size() - position_ : 0;
       const auto n = static_cast<std::size_t>(std::min<ULONGLONG>(count.QuadPart, available));
-      std::size_t done = 0;
-      HRESULT hr = S_OK;
-      while (done < n && SUCCEEDED(hr)) {
-        const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(n - done, 1u << 30));
-        ULONG wrote = 0;
-        hr = target->Write(snapshot_.data() + position_ + done, chunk, &wrote);
-        done += wrote;
-        if (SUCCEEDED(hr) && wrote < chunk) hr = E_FAIL;
-      }
+      ULONGLONG done = 0;
+      const HRESULT hr = WriteAllToStream(
+          target, reinterpret_cast<const BYTE*>(snapshot_.data()) + position_, n, &done);
       position_ += n;
       if (read) read->QuadPart = n;
       if (written) written->QuadPart = done;
