@@ -1,0 +1,77 @@
+#pragma once
+// CPageMarkupHandler: the content handler that writes a fixed page back, one
+// reader event at a time, into the page's write stream, and puts the
+// watermark's page markup in as the last child of FixedPage, so that the
+// watermark is drawn above everything else on the page.
+//
+// What the stream receives, as UTF-8 without a byte-order mark:
+//   - the declaration <?xml version="1.0" encoding="utf-8"?>, whatever the
+//     source's encoding;
+//   - every element with its qualified name as written and its attributes in
+//     source order, namespace declarations among them (the prefix-mapping
+//     events write nothing); every value escaped for a double-quoted
+//     attribute (attribute_escape.h), UnicodeString by its own rule;
+//   - an element without children as an empty-element tag, any other with a
+//     separate end tag; the start tag of FixedPage is closed at once;
+//   - before the end tag of FixedPage (an unprefixed, exact match), the
+//     watermark's page markup.
+// Character data, white space, comments and processing instructions are
+// dropped: a fixed page carries its content in elements and attributes, and
+// the output has no white space between tags.
+//
+// Ownership: the page flow creates one handler per page over the page's
+// write stream (referenced here, released by the destructor) and the page's
+// watermark (not referenced: it must outlive the handler). The creator keeps
+// its creation reference until the page is done and releases it after the
+// reader, so the references the reader takes and drops never destroy the
+// handler during the parse. Events return HRESULTs and never throw; a failed
+// event writes nothing of itself, and its failure ends the parse.
+
+#include <string>
+
+#include "driver/xps/filter/common/wide_buffer.h"
+#include "driver/xps/filter/markup/markup_handler_base.h"
+#include "platform/com/comptr.h"
+
+class CWatermark;
+
+class CPageMarkupHandler final : public CMarkupHandlerBase {
+ public:
+  // Throws CXDException: E_POINTER for a null stream or watermark,
+  // E_OUTOFMEMORY when the byte buffer cannot be had.
+  CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* watermark);
+
+  // Writes the UTF-8 declaration.
+  HRESULT startDocument() override;
+  // Closes a start tag left open, then writes the new start tag, left open
+  // until the next event shows whether the element has children. A failure
+  // to read an attribute fails the element: nothing of it is written, since
+  // a page that silently lost an attribute would pass for intact.
+  HRESULT startElement(const WCHAR* namespaceUri, int namespaceUriLength, const WCHAR* localName,
+                       int localNameLength, const WCHAR* qName, int qNameLength,
+                       ISAXAttributes* attributes) override;
+  // "/>" when the element had no children, its end tag otherwise; for
+  // FixedPage the watermark's page markup first. A failure of the
+  // watermark's PreparePageMarkup or GetMarkup is returned and suppresses the
+  // end tag as well.
+  HRESULT endElement(const WCHAR* namespaceUri, int namespaceUriLength, const WCHAR* localName,
+                     int localNameLength, const WCHAR* qName, int qNameLength) override;
+
+ private:
+  ~CPageMarkupHandler() override = default;
+
+  HRESULT AppendAttributes(ISAXAttributes* attributes);
+  HRESULT AppendWatermarkMarkup();
+  // Writes text_ through the byte buffer in one call.
+  HRESULT WriteBuiltText();
+
+  CComPtr<IPrintWriteStream> stream_;
+  // Qualified name of the element started last.
+  std::u16string lastElement_;
+  // The start tag written last still lacks its ">".
+  bool startTagOpen_ = false;
+  CWatermark* watermark_;
+  // Scratch space of one event, kept to reuse its storage.
+  std::u16string text_;
+  CWideBuffer buffer_;
+};

@@ -1,0 +1,42 @@
+#pragma once
+// Rewrites a page the way the page flow does: the page's bytes, through the
+// read-stream adapter, into the platform's event reader, whose content
+// handler is a CPageMarkupHandler over a captured write stream. Needs a COM
+// apartment on the calling thread.
+
+#include <optional>
+#include <string>
+
+#include "driver/xps/filter/filters/watermark/watermark.h"
+#include "platform/com/hresult.h"
+
+// A watermark whose page markup is a fixed text, parsed and re-serialised by
+// the real CWatermark base. PreparePageMarkup can be scripted to answer
+// without preparing; the dictionary markup is never asked for here.
+class CFixedMarkupWatermark final : public CWatermark {
+ public:
+  explicit CFixedMarkupWatermark(std::u16string pageMarkup) : pageMarkup_(std::move(pageMarkup)) {}
+
+  HRESULT PreparePageMarkup() override;
+  HRESULT PrepareDictionaryMarkup() override { return E_NOTIMPL; }
+
+  // PreparePageMarkup returns result without preparing anything.
+  void AnswerPrepareWith(HRESULT result) { scriptedPrepare_ = result; }
+  int PrepareCalls() const { return prepareCalls_; }
+
+ private:
+  std::u16string pageMarkup_;
+  std::optional<HRESULT> scriptedPrepare_;
+  int prepareCalls_ = 0;
+};
+
+struct PageRewrite {
+  HRESULT result = E_FAIL;  // what parse returned
+  std::string output;       // every byte the write stream received
+};
+
+class CFakeWriteStream;
+
+// output, when given, receives the page (a test may script its failures);
+// otherwise a fresh capture stream does.
+PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* output = nullptr);
