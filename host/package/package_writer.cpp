@@ -23,13 +23,23 @@ void CPackageWriter::Send(PartRecord& record) {
   rootKept_ = true;
 }
 
+void CPackageWriter::MarkWritten(std::uint32_t id) {
+  if (id >= written_.size()) written_.resize(std::max<std::size_t>(id + 1, registry_.IdCount()));
+  written_[id] = true;
+}
+
+void CPackageWriter::ListInputPart(const PackagePart& part, std::string_view contentType) {
+  MarkWritten(part.id);
+  ++inputPartsWritten_;
+  if (contentType != part.contentType) listed_.push_back({part.name, std::string(contentType)});
+}
+
 void CPackageWriter::WritePart(PartRecord& record) {
   if (record.sent) return;
-  const std::string key = PartNameKey(record.name);
-  if (written_.count(key)) {
+  if (IsWritten(record.id)) {
     // Another record of the same input part (a page listed twice): the
     // output holds it already, unless this one carries other content.
-    if (record.content || record.IsNew()) {
+    if (record.content) {
       ThrowUsageError(kHrAlreadyExists, record.name + ": a part of that name was already sent with other content");
     }
     return;
@@ -38,8 +48,12 @@ void CPackageWriter::WritePart(PartRecord& record) {
     ThrowUsageError(E_UNEXPECTED, record.name + ": sent while its write stream is still open");
   }
   const std::string contentType = WrittenContentType(record);
-  written_.emplace(key, parts_.size());
-  parts_.push_back({record.name, contentType, record.input && contentType == record.input->contentType});
+  if (record.input) {
+    ListInputPart(*record.input, contentType);
+  } else {
+    MarkWritten(record.id);
+    listed_.push_back({record.name, contentType});
+  }
   record.sent = true;
   WriteContent(record);
   registry_.LoadLinks(record);
@@ -86,54 +100,69 @@ void CPackageWriter::WriteContent(PartRecord& record) {
 
 void CPackageWriter::WriteTargets(PartRecord& record) {
   // The pipeline's own parts are sent by the filter; a relationship to one
-  // stays only if it is.
+  // stays only if it is. Relationships parts are written at the end, as
+  // relationships.
   for (PartLink& link : record.links) {
-    if (link.target && !IsDocumentStructure(link.target->kind)) WritePart(*link.target);
+    if (link.target && !IsDocumentStructure(link.target->kind) && !IsRelationshipsPartName(link.target->name)) {
+      WritePart(*link.target);
+    }
   }
 }
 
 void CPackageWriter::KeepLinks(PartRecord& record) {
   WrittenLinks kept;
-  kept.source = record.name;
+  kept.source = record.input;
   if (record.input || record.kind == PartKind::kPackageRoot) {
     kept.inputRelationships = registry_.Package().RelationshipsPartOf(record.name);
   }
   if (record.links.empty() && !kept.inputRelationships) return;
   kept.edited = record.linksEdited;
   for (const PartLink& link : record.links) {
-    kept.links.emplace_back(link.relationship, link.target ? PartNameKey(link.target->name) : std::string());
+    kept.targets.push_back(link.target ? link.target->id : kExternalTarget);
+    if (kept.edited) kept.relationships.push_back(link.relationship);
   }
   links_.push_back(std::move(kept));
 }
 
 void CPackageWriter::WriteRelationships(const WrittenLinks& written) {
-  std::vector<Relationship> kept;
-  bool dropped = false;
-  for (const auto& [relationship, targetKey] : written.links) {
-    if (targetKey.empty() || written_.count(targetKey)) {
-      kept.push_back(relationship);
-    } else {
-      dropped = true;
-    }
-  }
+  const CXpsPackage& package = registry_.Package();
+  const bool complete = std::all_of(written.targets.begin(), written.targets.end(), [this](std::uint32_t target) {
+    return target == kExternalTarget || IsWritten(target);
+  });
   const PackagePart* input = written.inputRelationships;
-  const std::string name = input ? input->name : RelationshipsPartName(written.source);
-  if (input && !written.edited && !dropped) {
-    registry_.Package().CopyStored(*input, zip_);
-    parts_.push_back({name, input->contentType, true});
+  if (input && !written.edited && complete) {
+    package.CopyStored(*input, zip_);
+    ListInputPart(*input, input->contentType);
     return;
   }
+  // The relationships the output keeps: those whose target it holds. The
+  // input's are read again for that, only in this rare case.
+  const std::string source = written.source ? written.source->name : "/";
+  std::vector<Relationship> kept;
+  if (written.edited) {
+    for (std::size_t i = 0; i < written.targets.size(); ++i) {
+      if (written.targets[i] == kExternalTarget || IsWritten(written.targets[i])) {
+        kept.push_back(written.relationships[i]);
+      }
+    }
+  } else {
+    for (PackageLink& link : package.ReadRelationships(source)) {
+      if (!link.target || IsWritten(link.target->id)) kept.push_back(std::move(link.relationship));
+    }
+  }
   if (kept.empty()) return;
+  const std::string name = input ? input->name : RelationshipsPartName(source);
   AddMarkup(name.substr(1), SerializeRelationships(kept));
-  parts_.push_back({name, std::string(kRelationshipsContentType),
-                    input && input->contentType == kRelationshipsContentType});
+  if (input) {
+    ListInputPart(*input, kRelationshipsContentType);
+  } else {
+    listed_.push_back({name, std::string(kRelationshipsContentType)});
+  }
 }
 
 void CPackageWriter::WriteContentTypes() {
   const CXpsPackage& package = registry_.Package();
-  const bool sameParts = parts_.size() == package.Parts().size() &&
-                         std::all_of(parts_.begin(), parts_.end(), [](const WrittenPart& part) { return part.sameAsInput; });
-  if (sameParts) {
+  if (inputPartsWritten_ == package.Parts().size() && listed_.empty()) {
     package.CopyContentTypes(zip_);
     return;
   }
@@ -145,11 +174,12 @@ void CPackageWriter::WriteContentTypes() {
     types.AddDefault(entry.extension, entry.contentType);
   }
   for (const CContentTypes::Override& entry : package.ContentTypes().Overrides()) {
-    if (written_.count(PartNameKey(entry.partName))) types.AddOverride(entry.partName, entry.contentType);
+    const PackagePart* part = package.Find(entry.partName);
+    if (part && IsWritten(part->id)) types.AddOverride(entry.partName, entry.contentType);
   }
-  for (const WrittenPart& part : parts_) {
-    const std::optional<std::string> listed = types.Lookup(part.name);
-    if (!listed || *listed != part.contentType) types.AddOverride(part.name, part.contentType);
+  for (const ListedPart& part : listed_) {
+    const std::optional<std::string> type = types.Lookup(part.name);
+    if (!type || *type != part.contentType) types.AddOverride(part.name, part.contentType);
   }
   AddMarkup(std::string(kContentTypesItemName), types.Serialize());
 }

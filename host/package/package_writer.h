@@ -15,7 +15,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "host/package/output_file.h"
@@ -35,21 +34,25 @@ class CPackageWriter {
   // directory. Nothing can be sent afterwards.
   void Finish();
 
-  // The number of parts written so far.
-  std::size_t PartCount() const { return parts_.size(); }
 
  private:
-  struct WrittenPart {
+  // A part written under a name or content type the input does not list.
+  struct ListedPart {
     std::string name;
     std::string contentType;
-    bool sameAsInput = false;  // an input part listed with its input content type
   };
+  // The relationships of a written part, to be written at the end. Only
+  // what decides them is kept: where they are in the input, and what each
+  // targets (an id, or kExternalTarget); the relationships themselves only
+  // when the filter changed them.
   struct WrittenLinks {
-    std::string source;                          // part name, "/" for the package
-    const PackagePart* inputRelationships = nullptr;  // the input's relationships part
+    const PackagePart* source = nullptr;  // null for the package root
+    const PackagePart* inputRelationships = nullptr;
+    std::vector<std::uint32_t> targets;
     bool edited = false;
-    std::vector<std::pair<Relationship, std::string>> links;  // with the target's name key ("" when external)
+    std::vector<Relationship> relationships;  // when edited
   };
+  static constexpr std::uint32_t kExternalTarget = 0xFFFFFFFFu;
 
   void WritePart(PartRecord& record);
   void WriteContent(PartRecord& record);
@@ -59,13 +62,18 @@ class CPackageWriter {
   void WriteContentTypes();
   void AddMarkup(const std::string& itemName, const std::string& markup);
   std::string WrittenContentType(const PartRecord& record) const;
+  bool IsWritten(std::uint32_t id) const { return id < written_.size() && written_[id]; }
+  void MarkWritten(std::uint32_t id);
+  // Records a written input part, listed under contentType.
+  void ListInputPart(const PackagePart& part, std::string_view contentType);
 
   CPartRegistry& registry_;
   COutputFile& file_;
   CZipWriter zip_;
   std::time_t now_;
-  std::vector<WrittenPart> parts_;
-  std::unordered_map<std::string, std::size_t> written_;  // part name key -> parts_
+  std::vector<bool> written_;  // by part id
+  std::size_t inputPartsWritten_ = 0;
+  std::vector<ListedPart> listed_;  // new parts, and input parts under another content type
   std::vector<WrittenLinks> links_;
   bool rootKept_ = false;
   bool finished_ = false;

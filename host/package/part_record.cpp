@@ -46,15 +46,15 @@ CPartRegistry::CPartRegistry(const CXpsPackage& package)
 }
 
 std::shared_ptr<PartRecord> CPartRegistry::ForInput(const PackagePart& part) {
-  const std::string key = PartNameKey(part.name);
-  std::weak_ptr<PartRecord>& slot = inputs_[key];
+  std::weak_ptr<PartRecord>& slot = inputs_[part.id];
   if (std::shared_ptr<PartRecord> existing = slot.lock()) return existing;
   // Separate allocation: the weak reference left in the map must not keep
   // the record's memory.
   std::shared_ptr<PartRecord> record(new PartRecord());
   record->name = part.name;
+  record->id = part.id;
   record->input = &part;
-  record->contentType = part.contentType;
+  record->contentType = std::string(part.contentType);
   record->kind = KindOfContentType(part.contentType);
   record->compression = part.method == kZipStored ? ZipCompression::kStored : ZipCompression::kNormal;
   if (record->kind == PartKind::kFont && SameContentType(part.contentType, kObfuscatedFontContentType)) {
@@ -84,6 +84,7 @@ std::shared_ptr<PartRecord> CPartRegistry::CreateNew(const std::string& name, Pa
   }
   auto record = std::make_shared<PartRecord>();
   record->name = name;
+  record->id = IdCount();
   record->kind = kind;
   record->contentType = std::string(contentType);
   record->linksLoaded = true;  // a new part has no relationships
@@ -99,6 +100,10 @@ void CPartRegistry::LoadLinks(PartRecord& record) {
     record.links.push_back(std::move(loaded));
   }
   record.linksLoaded = true;
+}
+
+std::uint32_t CPartRegistry::IdCount() const {
+  return static_cast<std::uint32_t>(package_.Parts().size() + created_.size());
 }
 
 std::string CPartRegistry::NewRelationshipId(const PartRecord& record) {

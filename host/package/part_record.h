@@ -47,8 +47,13 @@ struct PartLink {
   std::shared_ptr<PartRecord> target;  // the internal target; null for an external one
 };
 
+// The id of the package root's record; other records have the id of their
+// input part, or one above the input's ids for a part the filter created.
+inline constexpr std::uint32_t kPackageRootId = 0xFFFFFFFFu;
+
 struct PartRecord {
   std::string name;                   // the part name; for an input part, as the input spells it
+  std::uint32_t id = kPackageRootId;
   PartKind kind = PartKind::kOther;
   const PackagePart* input = nullptr;  // null for a part the filter created
   std::string contentType;            // for fonts, of the plain font when obfuscated is false
@@ -96,12 +101,15 @@ class CPartRegistry {
   // A relationship Id that none of record's links uses.
   static std::string NewRelationshipId(const PartRecord& record);
 
+  // How many ids there are so far: the input's parts and the new ones.
+  std::uint32_t IdCount() const;
+
  private:
   void ForgetReleased();
 
   const CXpsPackage& package_;
   std::shared_ptr<PartRecord> root_;
-  std::unordered_map<std::string, std::weak_ptr<PartRecord>> inputs_;   // by part name key
+  std::unordered_map<std::uint32_t, std::weak_ptr<PartRecord>> inputs_;   // by id
   std::unordered_map<std::string, std::shared_ptr<PartRecord>> created_;  // by part name key
   std::size_t insertionsSincePrune_ = 0;
 };

@@ -2,11 +2,13 @@
 
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
+#include <libxml/xmlreader.h>
 
 #include <climits>
 #include <cstdio>
 #include <mutex>
 
+#include "host/package/byte_source.h"
 #include "host/package/host_error.h"
 
 namespace {
@@ -15,6 +17,36 @@ namespace {
 struct ParserContextDeleter {
   void operator()(xmlParserCtxt* context) const noexcept { xmlFreeParserCtxt(context); }
 };
+
+// Owns a streaming reader; xmlFreeTextReader frees it and its parser.
+struct TextReaderDeleter {
+  void operator()(xmlTextReader* reader) const noexcept { xmlFreeTextReader(reader); }
+};
+
+// What the streaming reader is fed from, and the first error it reports.
+struct ReaderState {
+  CByteSource* source;
+  std::string sourceError;  // a CHostError met while reading the content
+  std::string markupError;  // "LINE:COLUMN: message" of the first parser error
+};
+
+int ReadForParser(void* context, char* buffer, int length) {
+  auto* state = static_cast<ReaderState*>(context);
+  try {
+    return static_cast<int>(state->source->Read(reinterpret_cast<BYTE*>(buffer), static_cast<std::size_t>(length)));
+  } catch (const CHostError& error) {
+    state->sourceError = error.what();
+    return -1;
+  }
+}
+
+void KeepFirstError(void* context, xmlErrorPtr error) {
+  auto* state = static_cast<ReaderState*>(context);
+  if (!state->markupError.empty() || !error || error->level < XML_ERR_ERROR) return;
+  std::string message = error->message ? error->message : "malformed XML";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  state->markupError = std::to_string(error->line) + ":" + std::to_string(error->int2) + ": " + message;
+}
 
 void InitialiseLibxml() {
   static std::once_flag once;
@@ -95,4 +127,56 @@ std::string EscapeXmlAttribute(std::string_view text) {
     }
   }
   return escaped;
+}
+
+void ReadChildAttributes(CByteSource& source, std::string_view where, std::string_view namespaceUri,
+                         std::string_view rootName, std::string_view childName, const char* attribute,
+                         const std::function<void(long line, std::optional<std::string> value)>& onChild) {
+  InitialiseLibxml();
+  source.Rewind();
+  ReaderState state{&source, {}, {}};
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
+      xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));
+  if (!reader) throw std::bad_alloc();
+  xmlTextReaderSetStructuredErrorHandler(reader.get(), KeepFirstError, &state);
+  auto fail = [&](const std::string& message) {
+    ThrowInvalidInput(std::string(where) + ":" + message);
+  };
+  // The line of the node read, where the parser recorded it.
+  auto line = [&] {
+    const xmlNode* node = xmlTextReaderCurrentNode(reader.get());
+    return node ? xmlGetLineNo(node) : static_cast<long>(xmlTextReaderGetParserLineNumber(reader.get()));
+  };
+  auto here = [&] { return std::to_string(line()) + ": "; };
+  auto is = [&](std::string_view localName) {
+    const char* uri = reinterpret_cast<const char*>(xmlTextReaderConstNamespaceUri(reader.get()));
+    const char* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
+    return name && localName == name && namespaceUri == (uri ? uri : "");
+  };
+  bool rootSeen = false;
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader.get())) == 1) {
+    const int type = xmlTextReaderNodeType(reader.get());
+    if (type == XML_READER_TYPE_DOCUMENT_TYPE) fail(here() + "a document type declaration is not allowed");
+    if (type != XML_READER_TYPE_ELEMENT) continue;
+    const int depth = xmlTextReaderDepth(reader.get());
+    if (depth == 0) {
+      if (!is(rootName)) {
+        fail(here() + "the root element is not " + std::string(rootName) + " of " + std::string(namespaceUri));
+      }
+      rootSeen = true;
+    } else if (depth == 1 && is(childName)) {
+      xmlChar* value = xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(attribute));
+      std::optional<std::string> text;
+      if (value) text = reinterpret_cast<const char*>(value);
+      xmlFree(value);
+      onChild(line(), std::move(text));
+    }
+  }
+  if (!state.sourceError.empty()) throw CHostError(HostErrorKind::kInvalidInput, kHrFileCorrupt, state.sourceError);
+  if (status < 0 || !state.markupError.empty()) {
+    fail(state.markupError.empty() ? std::string(" not well-formed XML") : state.markupError);
+  }
+  if (!rootSeen) fail(" no root element");
 }

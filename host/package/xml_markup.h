@@ -6,6 +6,7 @@
 
 #include <libxml/tree.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,3 +37,16 @@ long XmlLine(const xmlNode* node);
 
 // Text escaped for a double-quoted attribute value.
 std::string EscapeXmlAttribute(std::string_view text);
+
+class CByteSource;
+
+// Streams through the markup that source delivers (so memory does not grow
+// with it) and calls onChild with the line and the value of attribute for
+// every element childName directly under the root, in document order; the
+// value is empty when the element lacks the attribute. The root must be
+// rootName; both names are in namespaceUri. Throws CHostError (invalid
+// input) naming where, with line and column, for markup that is not
+// well-formed, has a document type declaration or another root.
+void ReadChildAttributes(CByteSource& source, std::string_view where, std::string_view namespaceUri,
+                         std::string_view rootName, std::string_view childName, const char* attribute,
+                         const std::function<void(long line, std::optional<std::string> value)>& onChild);

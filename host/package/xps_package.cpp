@@ -21,25 +21,25 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
 // Reads the content of a part item by item, each decompressed as it is read.
 class CPartSource final : public CByteSource {
  public:
-  CPartSource(const CZipArchive& archive, const PackagePart& part) : archive_(archive), part_(part) {}
+  CPartSource(const CZipArchive& archive, const PackagePart& part, std::span<const std::uint32_t> items)
+      : archive_(archive), part_(part), items_(items) {}
 
   std::uint64_t Size() const override { return part_.size; }
 
   std::size_t Read(BYTE* buffer, std::size_t size) override {
-    while (size > 0 && next_ < part_.items.size()) {
-      const ZipItemInfo& item = archive_.Items()[part_.items[next_]];
+    while (size > 0 && next_ < items_.size()) {
+      const ZipItemInfo& item = archive_.Items()[items_[next_]];
       if (!reader_) {
-        reader_ = archive_.Open(part_.items[next_], false);
+        reader_ = archive_.Open(items_[next_], false);
         itemRead_ = 0;
       }
       if (itemRead_ == item.size) {
         EndItem(item);
         continue;
       }
-      const std::size_t got = reader_->Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, item.size - itemRead_)));
-      if (got == 0) {
-        ThrowInvalidInput(part_.name + ": the stored data is cut short (item \"" + item.name + "\")", kHrFileCorrupt);
-      }
+      const std::size_t got =
+          reader_->Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, item.size - itemRead_)));
+      if (got == 0) Fail("the stored data is cut short");
       itemRead_ += got;
       if (itemRead_ == item.size) EndItem(item);
       return got;
@@ -54,20 +54,23 @@ class CPartSource final : public CByteSource {
 
  private:
   // Reading on to the item's end is what makes libzip check its CRC.
-  void EndItem(const ZipItemInfo& item) {
+  void EndItem(const ZipItemInfo&) {
     BYTE beyond;
-    if (reader_->Read(&beyond, 1) != 0) {
-      ThrowInvalidInput(part_.name + ": the stored data is longer than its size (item \"" + item.name + "\")",
-                        kHrFileCorrupt);
-    }
+    if (reader_->Read(&beyond, 1) != 0) Fail("the stored data is longer than its size");
     reader_.reset();
     ++next_;
   }
 
+  [[noreturn]] void Fail(const char* what) const {
+    ThrowInvalidInput(part_.name + ": " + what + " (item \"" + archive_.ItemName(items_[next_]) + "\")",
+                      kHrFileCorrupt);
+  }
+
   const CZipArchive& archive_;
   const PackagePart& part_;
+  std::span<const std::uint32_t> items_;
   std::unique_ptr<CZipItemReader> reader_;
-  std::size_t next_ = 0;  // index into part_.items of the item being read
+  std::size_t next_ = 0;  // index into items_ of the item being read
   std::uint64_t itemRead_ = 0;
 };
 
@@ -76,7 +79,7 @@ class CPartSource final : public CByteSource {
 // says, so that a corrupt input part is refused rather than copied.
 class CStoredDataCheck {
  public:
-  explicit CStoredDataCheck(const ZipItemInfo& item) : item_(item) {
+  CStoredDataCheck(const ZipItemInfo& item, const char* name) : item_(item), name_(name) {
     if (item_.method == kZipDeflated && inflateInit2(&stream_, -MAX_WBITS) != Z_OK) throw std::bad_alloc();
   }
   ~CStoredDataCheck() {
@@ -121,11 +124,12 @@ class CStoredDataCheck {
     size_ += size;
   }
   [[noreturn]] void Corrupt() const {
-    ThrowInvalidInput("/" + item_.name + ": the stored data is corrupt (it does not match its checksum)",
+    ThrowInvalidInput(std::string("/") + name_ + ": the stored data is corrupt (it does not match its checksum)",
                       kHrFileCorrupt);
   }
 
   const ZipItemInfo& item_;
+  const char* name_;
   z_stream stream_{};
   BYTE scratch_[1 << 16];
   bool ended_ = false;
@@ -143,7 +147,7 @@ CXpsPackage::CXpsPackage(const std::string& path) : archive_(path) {
 
 void CXpsPackage::MapItems() {
   struct Piece {
-    std::size_t item;
+    std::uint32_t item;
     unsigned index;
     bool last;
   };
@@ -152,18 +156,10 @@ void CXpsPackage::MapItems() {
     std::vector<Piece> pieces;
   };
   std::map<std::string, PiecedPart> pieced;  // part name key -> pieces
-  std::unordered_map<std::string, std::string> holders;  // part name key -> first item naming it
-  auto claim = [&](const std::string& key, const std::string& itemName) {
-    auto [found, inserted] = holders.emplace(key, itemName);
-    if (!inserted) {
-      ThrowInvalidInput(Path() + ": ZIP items \"" + found->second + "\" and \"" + itemName +
-                        "\" hold the same part (part names compare without case)");
-    }
-  };
 
   const std::vector<ZipItemInfo>& items = archive_.Items();
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const std::string& itemName = items[i].name;
+  for (std::uint32_t i = 0; i < items.size(); ++i) {
+    const std::string itemName = archive_.ItemName(i);
     if (!itemName.empty() && itemName.back() == '/') {
       if (items[i].size != 0) ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is a folder with content");
       continue;
@@ -173,53 +169,82 @@ void CXpsPackage::MapItems() {
       contentTypesItem_ = i;
       continue;
     }
-    std::string partItem = itemName;
     std::optional<ZipPiece> piece = ParsePieceItemName(itemName);
-    if (piece) partItem = piece->partItem;
-    const std::string name = "/" + partItem;
+    const std::string name = "/" + (piece ? piece->partItem : itemName);
     if (auto problem = PartNameProblem(name)) {
       ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is not a valid part name: it " + *problem);
     }
-    const std::string key = PartNameKey(name);
     if (piece) {
-      // Pieces of one part share their part's name; a plain item may not.
-      auto [entry, created] = pieced.try_emplace(key, PiecedPart{name, {}});
-      if (created) claim(key, partItem + "/[...].piece");
-      entry->second.pieces.push_back({i, piece->index, piece->last});
+      // Pieces of one part share their part's name (which a plain item may
+      // not: IndexParts finds that).
+      pieced.try_emplace(PartNameKey(name), PiecedPart{name, {}}).first->second.pieces.push_back(
+          {i, piece->index, piece->last});
       continue;
     }
-    claim(key, itemName);
-    index_.emplace(key, parts_.size());
-    parts_.push_back({name, {}, {i}, items[i].size, items[i].method});
+    AddPart(name, std::span<const std::uint32_t>(&i, 1));
   }
 
   for (auto& [key, part] : pieced) {
     std::sort(part.pieces.begin(), part.pieces.end(), [](const Piece& a, const Piece& b) { return a.index < b.index; });
-    PackagePart assembled{part.name, {}, {}, 0, items[part.pieces.front().item].method};
+    std::vector<std::uint32_t> order;
     for (std::size_t n = 0; n < part.pieces.size(); ++n) {
       const Piece& piece = part.pieces[n];
-      const bool final = n + 1 == part.pieces.size();
-      if (piece.index != n || piece.last != final) {
+      if (piece.index != n || piece.last != (n + 1 == part.pieces.size())) {
         ThrowInvalidInput(Path() + ": " + part.name +
                           ": the pieces of the part are not numbered 0 to n with only the last marked last");
       }
-      assembled.items.push_back(piece.item);
-      assembled.size += items[piece.item].size;
+      order.push_back(piece.item);
     }
-    index_.emplace(key, parts_.size());
-    parts_.push_back(std::move(assembled));
+    AddPart(part.name, order);
+  }
+  IndexParts();
+}
+
+void CXpsPackage::AddPart(std::string name, std::span<const std::uint32_t> items) {
+  PackagePart part;
+  part.name = std::move(name);
+  part.id = static_cast<std::uint32_t>(parts_.size());
+  part.firstItem = static_cast<std::uint32_t>(itemOrder_.size());
+  part.itemCount = static_cast<std::uint32_t>(items.size());
+  part.method = archive_.Items()[items.front()].method;
+  for (std::uint32_t item : items) {
+    itemOrder_.push_back(item);
+    part.size += archive_.Items()[item].size;
+  }
+  parts_.push_back(std::move(part));
+}
+
+void CXpsPackage::IndexParts() {
+  index_.reserve(parts_.size());
+  for (const PackagePart& part : parts_) index_.emplace_back(std::hash<std::string>{}(PartNameKey(part.name)), part.id);
+  std::sort(index_.begin(), index_.end());
+  // Equivalent names have equal hashes, so they end up side by side.
+  for (std::size_t first = 0; first < index_.size(); ++first) {
+    for (std::size_t other = first + 1; other < index_.size() && index_[other].first == index_[first].first; ++other) {
+      const PackagePart& a = parts_[index_[first].second];
+      const PackagePart& b = parts_[index_[other].second];
+      if (PartNameKey(a.name) == PartNameKey(b.name)) {
+        ThrowInvalidInput(Path() + ": " + a.name + " and " + b.name +
+                          " name the same part (part names compare without case)");
+      }
+    }
   }
 }
 
 void CXpsPackage::ReadContentTypes() {
   if (!contentTypesItem_) ThrowInvalidInput(Path() + ": the package has no [Content_Types].xml");
-  const ZipItemInfo& item = archive_.Items()[*contentTypesItem_];
-  PackagePart holder{std::string(kContentTypesItemName), {}, {*contentTypesItem_}, item.size, item.method};
+  const auto item = static_cast<std::uint32_t>(*contentTypesItem_);
+  itemOrder_.push_back(item);
+  PackagePart holder;
+  holder.name = std::string(kContentTypesItemName);
+  holder.firstItem = static_cast<std::uint32_t>(itemOrder_.size() - 1);
+  holder.itemCount = 1;
+  holder.size = archive_.Items()[item].size;
   contentTypes_ = CContentTypes::Parse(ReadContent(holder));
   for (PackagePart& part : parts_) {
     std::optional<std::string> type = contentTypes_.Lookup(part.name);
     if (!type) ThrowInvalidInput(Path() + ": " + part.name + ": the part has no content type");
-    part.contentType = std::move(*type);
+    part.contentType = *contentTypeNames_.insert(std::move(*type)).first;
   }
 }
 
@@ -229,7 +254,8 @@ void CXpsPackage::FindFixedRepresentation() {
     if (!IsType(kFixedRepresentationType, type) || !link.target) continue;
     if (!SameContentType(link.target->contentType, kFixedDocumentSequenceContentType)) {
       ThrowInvalidInput(Path() + ": the fixed representation " + link.target->name +
-                        " is not a FixedDocumentSequence (its content type is " + link.target->contentType + ")");
+                        " is not a FixedDocumentSequence (its content type is " + std::string(link.target->contentType) +
+                        ")");
     }
     fixedRepresentation_ = link.target;
     flavour_ = type == kFixedRepresentationType.openXps ? XpsFlavour::kOpenXps : XpsFlavour::kXps;
@@ -240,8 +266,17 @@ void CXpsPackage::FindFixedRepresentation() {
 }
 
 const PackagePart* CXpsPackage::Find(std::string_view partName) const {
-  auto found = index_.find(PartNameKey(partName));
-  return found == index_.end() ? nullptr : &parts_[found->second];
+  const std::string key = PartNameKey(partName);
+  const std::size_t hash = std::hash<std::string>{}(key);
+  auto candidate = std::lower_bound(index_.begin(), index_.end(), std::pair<std::size_t, std::uint32_t>(hash, 0));
+  for (; candidate != index_.end() && candidate->first == hash; ++candidate) {
+    if (PartNameKey(parts_[candidate->second].name) == key) return &parts_[candidate->second];
+  }
+  return nullptr;
+}
+
+std::span<const std::uint32_t> CXpsPackage::ItemsOf(const PackagePart& part) const {
+  return std::span<const std::uint32_t>(itemOrder_).subspan(part.firstItem, part.itemCount);
 }
 
 const PackagePart* CXpsPackage::RelationshipsPartOf(std::string_view source) const {
@@ -273,31 +308,26 @@ std::vector<PackageLink> CXpsPackage::ReadRelationships(std::string_view source)
 }
 
 std::vector<const PackagePart*> CXpsPackage::ReadReferences(const PackagePart& source, std::string_view rootName,
-                                                             std::string_view childName,
-                                                             std::string_view targetContentType) const {
-  XmlDocPtr document = ParseXmlPart(ReadContent(source), source.name);
-  const xmlNode* root = xmlDocGetRootElement(document.get());
+                                                            std::string_view childName,
+                                                            std::string_view targetContentType) const {
   const std::string_view ns = flavour_ == XpsFlavour::kOpenXps ? kOpenXpsNamespace : kXpsNamespace;
-  auto where = [&](const xmlNode* node) { return source.name + ":" + std::to_string(XmlLine(node)) + ": "; };
-  if (!IsXmlElement(root, ns, rootName)) {
-    ThrowInvalidInput(where(root) + "the root element is not " + std::string(rootName) + " of " + std::string(ns));
-  }
   std::vector<const PackagePart*> targets;
-  for (const xmlNode* node = root->children; node; node = node->next) {
-    if (!IsXmlElement(node, ns, childName)) continue;
-    std::optional<std::string> reference = XmlAttribute(node, "Source");
-    if (!reference) ThrowInvalidInput(where(node) + std::string(childName) + " has no Source");
+  std::unique_ptr<CByteSource> content = OpenContent(source);
+  ReadChildAttributes(*content, source.name, ns, rootName, childName, "Source",
+                      [&](long line, std::optional<std::string> reference) {
+    const std::string where = source.name + ":" + std::to_string(line) + ": ";
+    if (!reference) ThrowInvalidInput(where + std::string(childName) + " has no Source");
     std::string problem;
     std::optional<std::string> name = ResolvePartReference(source.name, *reference, &problem);
-    if (!name) ThrowInvalidInput(where(node) + "Source \"" + *reference + "\" " + problem);
+    if (!name) ThrowInvalidInput(where + "Source \"" + *reference + "\" " + problem);
     const PackagePart* target = Find(*name);
-    if (!target) ThrowInvalidInput(where(node) + "Source " + *name + " is not in the package");
+    if (!target) ThrowInvalidInput(where + "Source " + *name + " is not in the package");
     if (!SameContentType(target->contentType, targetContentType)) {
-      ThrowInvalidInput(where(node) + "Source " + *name + " has the content type " + target->contentType +
+      ThrowInvalidInput(where + "Source " + *name + " has the content type " + std::string(target->contentType) +
                         ", not " + std::string(targetContentType));
     }
     targets.push_back(target);
-  }
+  });
   return targets;
 }
 
@@ -310,11 +340,11 @@ std::vector<const PackagePart*> CXpsPackage::ReadPageReferences(const PackagePar
 }
 
 std::unique_ptr<CByteSource> CXpsPackage::OpenContent(const PackagePart& part) const {
-  return std::make_unique<CPartSource>(archive_, part);
+  return std::make_unique<CPartSource>(archive_, part, ItemsOf(part));
 }
 
 std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part) const {
-  CPartSource source(archive_, part);
+  CPartSource source(archive_, part, ItemsOf(part));
   std::vector<BYTE> bytes = ReadAllBytes(source);
   if (bytes.size() != part.size) ThrowInvalidInput(part.name + ": the stored data is cut short", kHrFileCorrupt);
   return bytes;
@@ -323,8 +353,8 @@ std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part) const {
 void CXpsPackage::CopyItem(std::size_t index, CZipWriter& writer) const {
   const ZipItemInfo& item = archive_.Items()[index];
   std::unique_ptr<CZipItemReader> reader = archive_.Open(index, true);
-  CStoredDataCheck check(item);
-  writer.AddStoredItem(item.name, {item.method, item.crc, item.compressedSize, item.size, item.modified},
+  CStoredDataCheck check(item, archive_.ItemName(index));
+  writer.AddStoredItem(archive_.ItemName(index), {item.method, item.crc, item.compressedSize, item.size, item.modified},
                        [&](BYTE* buffer, std::size_t size) {
                          const std::size_t got = reader->Read(buffer, size);
                          check.Feed(buffer, got);
@@ -334,7 +364,7 @@ void CXpsPackage::CopyItem(std::size_t index, CZipWriter& writer) const {
 }
 
 void CXpsPackage::CopyStored(const PackagePart& part, CZipWriter& writer) const {
-  for (std::size_t index : part.items) CopyItem(index, writer);
+  for (std::uint32_t index : ItemsOf(part)) CopyItem(index, writer);
 }
 
 void CXpsPackage::CopyContentTypes(CZipWriter& writer) const { CopyItem(*contentTypesItem_, writer); }

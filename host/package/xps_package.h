@@ -11,12 +11,17 @@
 //
 // Every failure throws CHostError (invalid input) with a message that names
 // the part, and the line where a parser gives one.
+//
+// What is kept for each part is small (its name, a content type shared
+// with the other parts of that type, where its items are), because a
+// package of many pages has many parts.
 
 #include <memory>
 #include <optional>
+#include <set>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "host/package/byte_source.h"
@@ -27,11 +32,13 @@
 #include "host/package/zip_writer.h"
 
 struct PackagePart {
-  std::string name;                // "/" + the item name of the whole part
-  std::string contentType;
-  std::vector<std::size_t> items;  // the ZIP items that hold it, in order
-  std::uint64_t size = 0;          // bytes of content
+  std::string name;             // "/" + the item name of the whole part
+  std::string_view contentType;  // held by the package
+  std::uint32_t id = 0;         // its index in Parts()
+  std::uint32_t firstItem = 0;  // where its items start in the package's item order
+  std::uint32_t itemCount = 0;  // how many ZIP items hold it (pieces)
   std::uint16_t method = kZipStored;  // how its (first) item is stored
+  std::uint64_t size = 0;       // bytes of content
 };
 
 // A relationship of a part, with its internal target resolved.
@@ -53,6 +60,9 @@ class CXpsPackage {
 
   // The part with a name equivalent to partName, or null.
   const PackagePart* Find(std::string_view partName) const;
+
+  // The ZIP items that hold part, in order.
+  std::span<const std::uint32_t> ItemsOf(const PackagePart& part) const;
 
   // The relationships of source ("/" for the package root) in the order the
   // package lists them; none when it has no relationships part. Every
@@ -78,7 +88,8 @@ class CXpsPackage {
 
  private:
   void MapItems();
-  void CheckPieces();
+  void AddPart(std::string name, std::span<const std::uint32_t> items);
+  void IndexParts();
   void ReadContentTypes();
   void FindFixedRepresentation();
   void CopyItem(std::size_t index, CZipWriter& writer) const;
@@ -88,7 +99,11 @@ class CXpsPackage {
 
   CZipArchive archive_;
   std::vector<PackagePart> parts_;
-  std::unordered_map<std::string, std::size_t> index_;  // part name key -> part
+  std::vector<std::uint32_t> itemOrder_;  // every part's items, part after part
+  // Part ids sorted by the hash of their name key; Find checks the key of
+  // each part with the hash it looks for.
+  std::vector<std::pair<std::size_t, std::uint32_t>> index_;
+  std::set<std::string, std::less<>> contentTypeNames_;  // each content type once
   std::optional<std::size_t> contentTypesItem_;
   CContentTypes contentTypes_;
   XpsFlavour flavour_ = XpsFlavour::kXps;

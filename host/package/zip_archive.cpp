@@ -40,10 +40,9 @@ CZipArchive::CZipArchive(const std::string& path) : path_(path) {
         ThrowInvalidInput(path + ": item " + std::to_string(index) + ": " + ErrorText(zip_get_error(archive_)));
       }
       ZipItemInfo item;
-      item.name = rawName;
-      if (stat.encryption_method != ZIP_EM_NONE) ThrowInvalidInput(path + ": " + item.name + ": the item is encrypted");
+      if (stat.encryption_method != ZIP_EM_NONE) ThrowInvalidInput(path + ": " + rawName + ": the item is encrypted");
       if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
-        ThrowInvalidInput(path + ": " + item.name + ": compression method " + std::to_string(stat.comp_method) +
+        ThrowInvalidInput(path + ": " + rawName + ": compression method " + std::to_string(stat.comp_method) +
                           " is not allowed in a package (only stored and deflated)");
       }
       item.size = stat.size;
@@ -61,13 +60,17 @@ CZipArchive::CZipArchive(const std::string& path) : path_(path) {
 
 CZipArchive::~CZipArchive() { zip_discard(archive_); }
 
+const char* CZipArchive::ItemName(std::size_t index) const {
+  const char* name = zip_get_name(archive_, index, ZIP_FL_ENC_RAW);
+  return name ? name : "";
+}
+
 std::unique_ptr<CZipItemReader> CZipArchive::Open(std::size_t index, bool raw) const {
   zip_file_t* file = zip_fopen_index(archive_, index, raw ? ZIP_FL_COMPRESSED : 0);
   if (!file) {
-    ThrowInvalidInput(path_ + ": " + items_.at(index).name + ": " + ErrorText(zip_get_error(archive_)),
-                      kHrFileCorrupt);
+    ThrowInvalidInput(path_ + ": " + ItemName(index) + ": " + ErrorText(zip_get_error(archive_)), kHrFileCorrupt);
   }
-  return std::make_unique<CZipItemReader>(file, items_[index].name);
+  return std::make_unique<CZipItemReader>(file, ItemName(index));
 }
 
 CZipItemReader::~CZipItemReader() { zip_fclose(file_); }

@@ -21,7 +21,6 @@ inline constexpr std::uint16_t kZipStored = 0;
 inline constexpr std::uint16_t kZipDeflated = 8;
 
 struct ZipItemInfo {
-  std::string name;  // the name bytes as stored
   std::uint64_t size = 0;
   std::uint64_t compressedSize = 0;
   std::uint32_t crc = 0;
@@ -44,6 +43,9 @@ class CZipArchive {
 
   const std::string& Path() const { return path_; }
   const std::vector<ZipItemInfo>& Items() const { return items_; }
+  // The name bytes of item index as stored (libzip keeps them while the
+  // archive is open, so they are not copied).
+  const char* ItemName(std::size_t index) const;
 
   // A reader over item index: its content, or with raw its stored bytes.
   std::unique_ptr<CZipItemReader> Open(std::size_t index, bool raw) const;

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 #include "host/package/host_error.h"
@@ -107,7 +109,10 @@ class CDeflater {
 
 }  // namespace
 
-CZipWriter::CZipWriter(COutputFile& file, ZipFormatLimits limits) : file_(file), limits_(limits) {}
+CZipWriter::CZipWriter(COutputFile& file, ZipFormatLimits limits)
+    : file_(file), limits_(limits), directory_(std::tmpfile()), chunk_(kChunk) {
+  if (!directory_) ThrowOutputError(file_.Path() + ": cannot create a temporary file: " + std::strerror(errno));
+}
 
 std::uint64_t CZipWriter::WriteLocalHeader(const Item& item, bool zip64) {
   CHeader header;
@@ -167,7 +172,7 @@ void CZipWriter::AddItem(std::string_view name, CByteSource& source, ZipCompress
   const std::uint64_t crcOffset = WriteLocalHeader(item, zip64);
 
   source.Rewind();
-  std::vector<BYTE> chunk(kChunk);
+  std::vector<BYTE>& chunk = chunk_;
   uLong crc = crc32(0, nullptr, 0);
   std::uint64_t compressed = 0;
   auto sink = [&](const BYTE* bytes, std::size_t size) {
@@ -195,7 +200,7 @@ void CZipWriter::AddItem(std::string_view name, CByteSource& source, ZipCompress
   item.crc = static_cast<std::uint32_t>(crc);
   item.compressedSize = compressed;
   CompleteLocalHeader(item, crcOffset, zip64);
-  items_.push_back(std::move(item));
+  AddCentralHeader(item);
 }
 
 void CZipWriter::AddStoredItem(std::string_view name, const ZipStoredItem& info,
@@ -211,19 +216,18 @@ void CZipWriter::AddStoredItem(std::string_view name, const ZipStoredItem& info,
   item.compressedSize = info.compressedSize;
   item.offset = file_.Position();
   WriteLocalHeader(item, !Fits(item.size) || !Fits(item.compressedSize));
-  std::vector<BYTE> chunk(kChunk);
   std::uint64_t copied = 0;
-  while (std::size_t got = read(chunk.data(), chunk.size())) {
-    file_.Write(chunk.data(), got);
+  while (std::size_t got = read(chunk_.data(), chunk_.size())) {
+    file_.Write(chunk_.data(), got);
     copied += got;
   }
   if (copied != item.compressedSize) {
     ThrowInvalidInput("/" + item.name + ": the stored data is cut short", kHrFileCorrupt);
   }
-  items_.push_back(std::move(item));
+  AddCentralHeader(item);
 }
 
-void CZipWriter::WriteCentralHeader(const Item& item) {
+void CZipWriter::AddCentralHeader(const Item& item) {
   // Only the values that do not fit go to the Zip64 extra field, in the
   // order size, compressed size, offset.
   CHeader extra;
@@ -253,20 +257,30 @@ void CZipWriter::WriteCentralHeader(const Item& item) {
   if (zip64) {
     header.U16(kZip64ExtraId);
     header.U16(extra.Data().size());
-    file_.Write(header.Data().data(), header.Data().size());
-    file_.Write(extra.Data().data(), extra.Data().size());
-    return;
+    header.Bytes(std::string_view(reinterpret_cast<const char*>(extra.Data().data()), extra.Data().size()));
   }
-  file_.Write(header.Data().data(), header.Data().size());
+  if (std::fwrite(header.Data().data(), 1, header.Data().size(), directory_.get()) != header.Data().size()) {
+    ThrowOutputError(file_.Path() + ": cannot write the temporary central directory: " + std::strerror(errno));
+  }
+  directorySize_ += header.Data().size();
+  ++count_;
 }
 
 void CZipWriter::Finish() {
   if (finished_) return;
   finished_ = true;
   const std::uint64_t directoryOffset = file_.Position();
-  for (const Item& item : items_) WriteCentralHeader(item);
-  const std::uint64_t directorySize = file_.Position() - directoryOffset;
-  const std::uint64_t count = items_.size();
+  std::rewind(directory_.get());
+  std::uint64_t copied = 0;
+  while (std::size_t got = std::fread(chunk_.data(), 1, chunk_.size(), directory_.get())) {
+    file_.Write(chunk_.data(), got);
+    copied += got;
+  }
+  if (copied != directorySize_) {
+    ThrowOutputError(file_.Path() + ": cannot read the temporary central directory back");
+  }
+  const std::uint64_t directorySize = directorySize_;
+  const std::uint64_t count = count_;
   const bool zip64 = count >= limits_.maxClassicCount || !Fits(directorySize) || !Fits(directoryOffset);
 
   if (zip64) {

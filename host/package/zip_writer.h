@@ -17,8 +17,10 @@
 //   end of central directory record
 
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +64,7 @@ class CZipWriter {
   // file. No item may follow.
   void Finish();
 
-  std::size_t ItemCount() const { return items_.size(); }
+  std::uint64_t ItemCount() const { return count_; }
 
  private:
   struct Item {
@@ -81,11 +83,20 @@ class CZipWriter {
   // its sizes went to a Zip64 extra field.
   std::uint64_t WriteLocalHeader(const Item& item, bool zip64);
   void CompleteLocalHeader(const Item& item, std::uint64_t crcOffset, bool zip64);
-  void WriteCentralHeader(const Item& item);
+  // Appends item's header to the central directory.
+  void AddCentralHeader(const Item& item);
   bool Fits(std::uint64_t value) const { return value < limits_.maxClassicValue; }
+
+  // Owns the temporary file of the central directory; fclose deletes it.
+  struct FileCloser {
+    void operator()(std::FILE* file) const noexcept { std::fclose(file); }
+  };
 
   COutputFile& file_;
   ZipFormatLimits limits_;
-  std::vector<Item> items_;
+  std::unique_ptr<std::FILE, FileCloser> directory_;
+  std::uint64_t directorySize_ = 0;
+  std::uint64_t count_ = 0;
+  std::vector<BYTE> chunk_;  // reused by every item
   bool finished_ = false;
 };

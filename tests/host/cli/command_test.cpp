@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](const CTempDir& d) {
                         WriteDamaged(d, [](auto& e) { e.push_back({"DOCUMENTS/1/FixedDocument.fdoc", "x"}); });
                       },
-                      "hold the same part"},
+                      "name the same part"},
         MalformedCase{"CorruptPartData",
                       [](const CTempDir& d) {
                         std::vector<ZipEntry> entries = MakeXpsEntries({});

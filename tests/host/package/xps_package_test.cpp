@@ -93,7 +93,7 @@ TEST(XpsPackage, JoinsThePiecesOfAnInterleavedPart) {
   const CXpsPackage package(dir.Path("in.xps"));
   const PackagePart* part = package.Find("/Documents/1/Pages/1.fpage");
   ASSERT_TRUE(part);
-  EXPECT_EQ(part->items.size(), 3u);
+  EXPECT_EQ(package.ItemsOf(*part).size(), 3u);
   EXPECT_EQ(part->size, markup.size());
   EXPECT_EQ(Text(package.ReadContent(*part)), markup);
 }
@@ -135,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"EscapesTheRoot", [](Entries& e) { e.push_back({"../outside.fpage", "x"}); },
                       "\"../outside.fpage\" is not a valid part name"},
         MalformedCase{"DuplicateIgnoringCase",
-                      [](Entries& e) { e.push_back({"documents/1/pages/1.FPAGE", "x"}); }, "hold the same part"},
+                      [](Entries& e) { e.push_back({"documents/1/pages/1.FPAGE", "x"}); }, "name the same part"},
         MalformedCase{"NoContentType", [](Entries& e) { e.push_back({"Resources/data.unknown", "x"}); },
                       "/Resources/data.unknown: the part has no content type"},
         MalformedCase{"PiecesWithAGap",
@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "pieces of the part"},
         MalformedCase{"PieceAndWholePart",
                       [](Entries& e) { e.push_back({"Documents/1/Pages/1.fpage/[0].last.piece", "x"}); },
-                      "hold the same part"},
+                      "name the same part"},
         MalformedCase{"BrokenContentTypes",
                       [](Entries& e) { Replace(e, "[Content_Types].xml", "</Types>", "</Typos>"); },
                       "[Content_Types].xml:"},

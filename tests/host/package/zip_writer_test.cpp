@@ -102,7 +102,7 @@ TEST(ZipWriter, CopiesStoredItemsWithoutRecompressing) {
     for (std::size_t i = 0; i < in.Items().size(); ++i) {
       const ZipItemInfo& item = in.Items()[i];
       std::unique_ptr<CZipItemReader> raw = in.Open(i, true);
-      writer.AddStoredItem(item.name, {item.method, item.crc, item.compressedSize, item.size, item.modified},
+      writer.AddStoredItem(in.ItemName(i), {item.method, item.crc, item.compressedSize, item.size, item.modified},
                            [&](BYTE* buffer, std::size_t size) { return raw->Read(buffer, size); });
     }
     writer.Finish();
@@ -125,7 +125,7 @@ TEST(ZipWriter, ManyItemsPastTheClassicCount) {
   Write(path, items, {});
   CZipArchive read(path);
   ASSERT_EQ(read.Items().size(), items.size());
-  EXPECT_EQ(read.Items().back().name, "i/69999");
+  EXPECT_STREQ(read.ItemName(read.Items().size() - 1), "i/69999");
   ExpectPythonReads(path, items.size());
 }
 
