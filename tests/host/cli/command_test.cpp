@@ -48,6 +48,16 @@ TEST(Command, PassesAPackageThroughTheWatermarkModuleUnchanged) {
   EXPECT_TRUE(RenderPages(dir.Path("out.xps")) == RenderPages(dir.Path("in.xps"))) << "the pages draw differently";
 }
 
+TEST(Command, PassesTheBundledSampleThrough) {
+  CTempDir dir;
+  const ProcessResult run = RunCommand({XPSWM_SAMPLE, dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  ExpectSameItems(XPSWM_SAMPLE, dir.Path("out.xps"));
+  const std::vector<std::string> pages = RenderPages(XPSWM_SAMPLE);
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(RenderPages(dir.Path("out.xps")) == pages) << "the pages draw differently";
+}
+
 TEST(Command, PassesAGhostscriptPackageThrough) {
   CTempDir dir;
   WriteFile(dir.Path("pages.ps"),
