@@ -14,10 +14,13 @@ CFakePipeline::CFakePipeline()
       consumer(MakeFake<CFakeConsumer>()),
       communicator(MakeFake<CFakeCommunicator>(provider, consumer)),
       propertyBag(MakeFake<CFakePropertyBag>()),
-      managerControl(MakeFake<CFakeManagerControl>()) {
+      managerControl(MakeFake<CFakeManagerControl>()),
+      userTicket(MakeFake<CFakeReadStreamFactory>(kMinimalUserTicket)) {
   propertyBag->SetHandle(u"PrinterHandle", printer.Handle());
   propertyBag->SetHandle(u"UserSecurityToken", UserToken());
   propertyBag->SetUInt32(u"JobId", kJobId);
+  propertyBag->SetString(u"PrinterName", kPrinterName);
+  propertyBag->SetUnknown(u"PerUserPrintTicket", static_cast<IPrintReadStreamFactory*>(userTicket));
 }
 
 HRESULT CFakePipeline::Initialize(IPrintPipelineFilter* filter) {

@@ -2,7 +2,9 @@
 // CFakePipeline: a complete, consistent set of pipeline objects around one
 // filter. The communicator hands out the provider and the consumer; the
 // property bag carries the printer handle (the fake printer), the job's
-// identifier and the submitting user's token; the manager control records
+// identifier, the submitting user's token, the printer's name and the
+// per-user default print ticket (kMinimalUserTicket, through a stream
+// factory a test may replace or make fail); the manager control records
 // shutdown requests and FilterFinished. A test scripts the provider (or uses
 // ScriptJob), initialises the filter with Initialize, runs it, and inspects
 // the fakes. Not copyable: the bag holds the printer's address.
@@ -28,9 +30,17 @@ struct CFakeJob {
   std::vector<CComPtr<IUnknown>> parts;        // everything, in provider order
 };
 
+// The smallest valid per-user default ticket: a PrintTicket root in the
+// Print Schema framework namespace, with nothing in it.
+inline constexpr const char* kMinimalUserTicket =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\" "
+    "version=\"1\"/>\n";
+
 class CFakePipeline {
  public:
   static constexpr DWORD kJobId = 42;
+  static constexpr LPCWSTR kPrinterName = u"Fake Printer";
 
   CFakePipeline();
   CFakePipeline(const CFakePipeline&) = delete;
@@ -54,6 +64,8 @@ class CFakePipeline {
   CComPtr<CFakeCommunicator> communicator;
   CComPtr<CFakePropertyBag> propertyBag;
   CComPtr<CFakeManagerControl> managerControl;
+  // Behind "PerUserPrintTicket"; hands out kMinimalUserTicket.
+  CComPtr<CFakeReadStreamFactory> userTicket;
 
  private:
   char userToken_ = 0;  // only its address is used, as an opaque handle

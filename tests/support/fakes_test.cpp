@@ -168,4 +168,29 @@ TEST(FakePropertyBag, AnswersCopiesAndRecordsEveryRequest) {
   EXPECT_EQ(bag->DeleteProperty(u"PerUserPrintTicket"), FALSE);
 }
 
+TEST(FakePipeline, BagHoldsAPrinterNameAndTheMinimalUserTicket) {
+  CFakePipeline pipeline;
+  VARIANT value;
+  ASSERT_EQ(pipeline.propertyBag->GetProperty(u"PrinterName", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_BSTR);
+  EXPECT_EQ(std::u16string(value.bstrVal), CFakePipeline::kPrinterName);
+  VariantClear(&value);
+
+  ASSERT_EQ(pipeline.propertyBag->GetProperty(u"PerUserPrintTicket", &value), S_OK);
+  ASSERT_EQ(value.vt, VT_UNKNOWN);
+  IPrintReadStreamFactory* factory = nullptr;
+  ASSERT_EQ(value.punkVal->QueryInterface(IID_IPrintReadStreamFactory, reinterpret_cast<void**>(&factory)), S_OK);
+  EXPECT_EQ(factory, static_cast<IPrintReadStreamFactory*>(pipeline.userTicket));
+  VariantClear(&value);
+  IPrintReadStream* stream = nullptr;
+  ASSERT_EQ(factory->GetStream(&stream), S_OK);
+  factory->Release();
+  char buffer[512];
+  ULONG read = 0;
+  BOOL end = FALSE;
+  ASSERT_EQ(stream->ReadBytes(buffer, sizeof(buffer), &read, &end), S_OK);
+  stream->Release();
+  EXPECT_EQ(std::string(buffer, read), kMinimalUserTicket);
+}
+
 }  // namespace

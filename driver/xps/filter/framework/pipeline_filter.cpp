@@ -1,5 +1,15 @@
 #include "driver/xps/filter/framework/pipeline_filter.h"
 
+#include "driver/xps/filter/framework/scoped_variant.h"
+#include "platform/pipeline/streams.h"
+
+namespace {
+
+constexpr LPCWSTR kPerUserPrintTicket = u"PerUserPrintTicket";
+constexpr LPCWSTR kPrinterName = u"PrinterName";
+
+}  // namespace
+
 CPipelineFilter::~CPipelineFilter() { SignalFinished(); }
 
 HRESULT CPipelineFilter::InitializeFilter(IInterFilterCommunicator* communicator,
@@ -28,4 +38,25 @@ void CPipelineFilter::SignalFinished() {
 
 void CPipelineFilter::RequestShutdown(HRESULT reason) {
   if (managerControl_) managerControl_->RequestShutdown(reason, nullptr);
+}
+
+HRESULT CPipelineFilter::PrepareTicketStack() {
+  if (!propertyBag_) return E_PENDING;
+  CScopedVariant ticket;
+  HRESULT hr = propertyBag_->GetProperty(kPerUserPrintTicket, ticket.Out());
+  if (FAILED(hr)) return hr;
+  CScopedVariant printer;
+  hr = propertyBag_->GetProperty(kPrinterName, printer.Out());
+  if (FAILED(hr)) return hr;
+
+  if (ticket.Get().vt != VT_UNKNOWN || !ticket.Get().punkVal) return E_INVALIDARG;
+  CComPtr<IPrintReadStreamFactory> factory;
+  hr = ticket.Get().punkVal->QueryInterface(IidOf<IPrintReadStreamFactory>(), reinterpret_cast<void**>(&factory));
+  if (FAILED(hr)) return hr;
+  CComPtr<IPrintReadStream> stream;
+  hr = factory->GetStream(&stream);
+  if (FAILED(hr)) return hr;
+  // A name that is not text is no name: SetUserTicket refuses it.
+  LPCWSTR name = printer.Get().vt == VT_BSTR ? printer.Get().bstrVal : nullptr;
+  return ticketStack_.SetUserTicket(stream, name);
 }

@@ -1,11 +1,13 @@
 #pragma once
 // CPipelineFilter: the filter's side of IPrintPipelineFilter that does not
 // depend on what the filter does with the parts: holding the pipeline's
-// objects, and telling the manager control, exactly once, that the filter
-// has finished. StartOperation is left to the class that runs the parts.
+// objects and the print-ticket stack of the job, and telling the manager
+// control, exactly once, that the filter has finished. StartOperation is left
+// to the class that runs the parts.
 
 #include <atomic>
 
+#include "driver/xps/filter/framework/print_ticket_stack.h"
 #include "driver/xps/filter/framework/unknown_base.h"
 #include "platform/com/comptr.h"
 #include "platform/pipeline/filter.h"
@@ -25,8 +27,9 @@ class CPipelineFilter : public CUnknownBase<IPrintPipelineFilter> {
 
  protected:
   CPipelineFilter() = default;
-  // Sends FilterFinished if nobody has yet, then releases the pipeline's
-  // objects.
+  // Sends FilterFinished if nobody has yet, then empties the print-ticket
+  // stack, then releases the property bag, the manager control and the
+  // communicator (the members' order gives this order).
   ~CPipelineFilter() override;
 
   // Sends FilterFinished when a manager control is held and it has not been
@@ -38,12 +41,22 @@ class CPipelineFilter : public CUnknownBase<IPrintPipelineFilter> {
   // Asks the pipeline to end the job (no extended error information).
   void RequestShutdown(HRESULT reason);
 
+  // Prepares the print-ticket stack for the run, before the first part:
+  // loads the per-user default ticket that the property bag's
+  // "PerUserPrintTicket" (an object answering IPrintReadStreamFactory) hands
+  // out, with the bag's "PrinterName". E_PENDING without a property bag; the
+  // first failing property read; E_INVALIDARG when the ticket property holds
+  // no object; the failure of the factory or of SetUserTicket.
+  HRESULT PrepareTicketStack();
+
   IInterFilterCommunicator* Communicator() const { return communicator_; }
   IPrintPipelinePropertyBag* PropertyBag() const { return propertyBag_; }
+  CPrintTicketStack& TicketStack() { return ticketStack_; }
 
  private:
   CComPtr<IInterFilterCommunicator> communicator_;
   CComPtr<IPrintPipelineManagerControl> managerControl_;
   CComPtr<IPrintPipelinePropertyBag> propertyBag_;
+  CPrintTicketStack ticketStack_;
   std::atomic<bool> finished_{false};
 };

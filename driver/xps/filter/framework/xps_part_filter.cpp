@@ -50,7 +50,7 @@ HRESULT CXpsPartFilter::RunInApartment() {
   HRESULT hr = GuardedCall([this] { return AcquireReaderWriter(); });
   // Without both objects the run was already ended (or never began).
   if (FAILED(hr) || !provider_ || !consumer_) return hr;
-  hr = GuardedCall([this] { return PrepareRun(); });
+  hr = GuardedCall([this] { return PrepareTicketStack(); });
   if (FAILED(hr)) return hr;
 
   hr = RunPartLoop();
@@ -115,11 +115,15 @@ void CXpsPartFilter::DrainProvider() {
 
 HRESULT CXpsPartFilter::OnFixedDocument(IFixedDocument* document) {
   if (!document) return E_POINTER;
+  const HRESULT hr = TicketStack().EnterDocument(document);
+  if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocument(document);
 }
 
 HRESULT CXpsPartFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
   if (!sequence) return E_POINTER;
+  const HRESULT hr = TicketStack().EnterJob(sequence);
+  if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocumentSequence(sequence);
 }
 
@@ -134,8 +138,6 @@ HRESULT CXpsPartFilter::OnFixedPage(IFixedPage* page) {
 }
 
 HRESULT CXpsPartFilter::OnPartsDone() { return S_OK; }
-
-HRESULT CXpsPartFilter::PrepareRun() { return S_OK; }
 
 HRESULT CXpsPartFilter::AcquireReaderWriter() {
   provider_.Release();

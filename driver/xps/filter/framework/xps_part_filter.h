@@ -3,7 +3,9 @@
 // previous filter one by one and hands them to the next.
 //
 // StartOperation makes its thread a single-threaded apartment, obtains the
-// provider and the consumer, and loops: it asks the provider for the next
+// provider and the consumer, prepares the print-ticket stack from the
+// property bag (a failure there ends the run like a failed RequestReader:
+// no shutdown request, no CloseSender), and loops: it asks the provider for the next
 // part and dispatches it to the hook of its kind. Every hook defaults to
 // sending the part on unchanged, so a filter built from this class alone is a
 // pass-through filter; a concrete filter overrides the hooks it needs.
@@ -26,7 +28,10 @@ class CXpsPartFilter : public CPipelineFilter {
   CXpsPartFilter() = default;
   ~CXpsPartFilter() override = default;
 
-  // Per-kind hooks; each default sends the part on.
+  // Per-kind hooks; each default sends the part on. The document and
+  // sequence defaults first bring the print-ticket stack's level up to date
+  // (EnterDocument, EnterJob); when that fails the part is not sent and the
+  // failure is returned. An override takes that duty over.
   virtual HRESULT OnFixedDocument(IFixedDocument* document);
   virtual HRESULT OnFixedDocumentSequence(IFixedDocumentSequence* sequence);
   virtual HRESULT OnXpsDocument(IXpsDocument* document);
@@ -47,12 +52,6 @@ class CXpsPartFilter : public CPipelineFilter {
   // deleted, S_OK when the spooler refused; a failure when a property is
   // missing or of the wrong type.
   virtual HRESULT RemoveJob();
-
-  // Everything the run needs before the part loop that comes from the
-  // property bag. The print-ticket stack is prepared here (the per-user
-  // default ticket and the printer name); until it joins there is nothing to
-  // prepare. A failure ends the run like a failed RequestReader.
-  virtual HRESULT PrepareRun();
 
   IXpsDocumentProvider* Provider() const { return provider_; }
   IXpsDocumentConsumer* Consumer() const { return consumer_; }

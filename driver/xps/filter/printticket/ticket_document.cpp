@@ -26,21 +26,24 @@ HRESULT SetStringProperty(IXMLDOMDocument2* dom, LPCWSTR name, LPCWSTR value) {
   return dom->setProperty(propertyName.Get(), BorrowedStringVariant(propertyValue.Get()));
 }
 
-// A prefix "p:" from a declaration's attribute name "xmlns:p"; E_FAIL for
-// anything else, the default namespace declaration "xmlns" included.
+}  // namespace
+
 HRESULT PrefixFromDeclarationName(LPCWSTR attributeName, BSTR* prefix) {
-  if (WideLength(attributeName) <= kDeclarationHeadLength ||
+  if (!prefix) return E_POINTER;
+  if (IsEmptyText(attributeName) || WideLength(attributeName) <= kDeclarationHeadLength ||
       !StartsWith(attributeName, kDeclarationHead, kDeclarationHeadLength)) {
     return E_FAIL;
   }
-  CWideBuffer made;
-  made.Assign(attributeName + kDeclarationHeadLength);
-  made.Append(u':');
-  *prefix = SysAllocString(made.Text());
-  return *prefix ? S_OK : E_OUTOFMEMORY;
+  try {
+    CWideBuffer made;
+    made.Assign(attributeName + kDeclarationHeadLength);
+    made.Append(u':');
+    *prefix = SysAllocString(made.Text());
+    return *prefix ? S_OK : E_OUTOFMEMORY;
+  } catch (const CXDException& e) {
+    return e.GetHResult();
+  }
 }
-
-}  // namespace
 
 CTicketDocument::CTicketDocument(LPCWSTR rootName, IXMLDOMDocument2* dom) {
   if (!dom) ThrowHResult(E_PENDING);

@@ -128,6 +128,11 @@ class CTicketDocument {
   CSysString selectionPrefix_;
 };
 
+// The prefix "p:" (with its colon) of a declaration's attribute name
+// "xmlns:p", as a new string for the caller to free. E_FAIL for any other
+// name, the default namespace declaration "xmlns" included.
+HRESULT PrefixFromDeclarationName(LPCWSTR attributeName, BSTR* prefix);
+
 // The ticket document the settings readers and the print-ticket stack use.
 class CPrintTicketDocument : public CTicketDocument {
  public:

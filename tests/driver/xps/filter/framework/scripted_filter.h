@@ -1,7 +1,8 @@
 #pragma once
 // CScriptedFilter: a filter built on the framework alone (so a pass-through
 // filter) whose hooks record that they ran and can be told to fail or throw,
-// and whose protected operations are reachable from tests. Plus RunFilter,
+// and whose protected operations (the print-ticket stack among them) are
+// reachable from tests. Plus RunFilter,
 // which runs StartOperation on a thread of its own, as the pipeline does.
 
 #include <functional>
@@ -18,20 +19,17 @@ class CScriptedFilter final : public CXpsPartFilter {
   using CXpsPartFilter::OnFixedDocument;
   using CXpsPartFilter::OnFixedDocumentSequence;
   using CXpsPartFilter::OnXpsDocument;
+  using CXpsPartFilter::PrepareTicketStack;
   using CXpsPartFilter::RemoveJob;
+  using CXpsPartFilter::TicketStack;
 
-  // Replaces the result of PrepareRun / OnPartsDone when set.
-  std::function<HRESULT()> prepareRun;
+  // Replaces the result of OnPartsDone when set.
   std::function<HRESULT()> partsDone;
   // Runs instead of sending a page when set (it may throw).
   std::function<HRESULT(IFixedPage*)> fixedPage;
   // The hooks that ran, in order.
   std::vector<std::string> hooks;
 
-  HRESULT PrepareRun() override {
-    hooks.emplace_back("PrepareRun");
-    return prepareRun ? prepareRun() : CXpsPartFilter::PrepareRun();
-  }
   HRESULT OnPartsDone() override {
     hooks.emplace_back("OnPartsDone");
     return partsDone ? partsDone() : CXpsPartFilter::OnPartsDone();

@@ -22,8 +22,10 @@
 
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Call = CFakeConsumer::Call;
 
 constexpr HRESULT kCancelled = HRESULT_FROM_WIN32(ERROR_PRINT_CANCELLED);
@@ -40,8 +42,8 @@ CComPtr<CScriptedFilter> MakeFilter() {
 }
 
 // A part answering any chosen subset of the four XPS kinds, recording every
-// interface it is asked for. Its own operations are never called by the
-// loop; they answer E_NOTIMPL.
+// interface it is asked for. Apart from its print ticket (it has none), its
+// own operations are never called by the loop; they answer E_NOTIMPL.
 class CProbePart final : public IXpsDocument, public IFixedDocumentSequence, public IFixedDocument, public IFixedPage {
  public:
   explicit CProbePart(std::vector<IID> answers) : answers_(std::move(answers)) {}
@@ -80,7 +82,9 @@ class CProbePart final : public IXpsDocument, public IFixedDocumentSequence, pub
   HRESULT GetStream(IPrintReadStream**) override { return E_NOTIMPL; }
   HRESULT GetPartCompression(EXpsCompressionOptions*) override { return E_NOTIMPL; }
   HRESULT SetPartCompression(EXpsCompressionOptions) override { return E_NOTIMPL; }
-  HRESULT GetPrintTicket(IPartPrintTicket**) override { return E_NOTIMPL; }
+  // The loop's default hooks ask the sequence and the document for their
+  // ticket: the probe has none.
+  HRESULT GetPrintTicket(IPartPrintTicket**) override { return HRESULT_FROM_WIN32(ERROR_NOT_FOUND); }
   HRESULT SetPrintTicket(IPartPrintTicket*) override { return E_NOTIMPL; }
   HRESULT GetPagePart(LPCWSTR, IUnknown**) override { return E_NOTIMPL; }
   HRESULT GetWriteStream(IPrintWriteStream**) override { return E_NOTIMPL; }
@@ -114,7 +118,11 @@ TEST(XpsPartFilterRun, JobWithoutAnyPartClosesTheSenderAndFinishes) {
 
   EXPECT_EQ(RunFilter(filter), S_OK);
 
-  EXPECT_THAT(filter->hooks, ElementsAre("PrepareRun", "OnPartsDone"));
+  // The print-ticket stack was prepared from the property bag before the
+  // loop asked for a part.
+  EXPECT_THAT(pipeline.propertyBag->Requests(), ElementsAre(u"PerUserPrintTicket", u"PrinterName"));
+  EXPECT_EQ(pipeline.userTicket->Streams().size(), 1u);
+  EXPECT_THAT(filter->hooks, ElementsAre("OnPartsDone"));
   EXPECT_THAT(pipeline.consumer->Calls(), ElementsAre(Call::CloseSender));
   EXPECT_EQ(pipeline.provider->Calls(), 1u);
   EXPECT_EQ(pipeline.managerControl->FilterFinishedCalls(), 1);
@@ -255,7 +263,8 @@ TEST(XpsPartFilterShutdown, PartFetchedAfterShutdownIsDroppedAndTheRunEndsCleanl
 
   EXPECT_THAT(pipeline.consumer->Calls(), ElementsAre(Call::SendXpsDocument, Call::SendFixedDocumentSequence,
                                                       Call::SendFixedDocument, Call::CloseSender));
-  EXPECT_THAT(filter->hooks, ElementsAre("PrepareRun", "OnPartsDone"));
+  EXPECT_THAT(pipeline.propertyBag->Requests(), ElementsAre(u"PerUserPrintTicket", u"PrinterName"));
+  EXPECT_THAT(filter->hooks, ElementsAre("OnPartsDone"));
   EXPECT_EQ(pipeline.provider->Calls(), 4u);
   EXPECT_EQ(job.pages[0]->References(), 3u) << "only the job's two lists and the script hold the dropped page";
   EXPECT_EQ(pipeline.managerControl->FilterFinishedCalls(), 1);
@@ -535,19 +544,21 @@ TEST(XpsPartFilterSetUp, ApartmentFailureReturnsAtOnceAndLeavesTheThreadAlone) {
   EXPECT_EQ(result, RPC_E_CHANGED_MODE);
   EXPECT_EQ(rejoin, S_FALSE);
   EXPECT_EQ(pipeline.communicator->ReaderRequests(), 0);
+  EXPECT_THAT(pipeline.propertyBag->Requests(), IsEmpty()) << "the ticket stack was not prepared";
   EXPECT_THAT(filter->hooks, IsEmpty());
   EXPECT_EQ(pipeline.managerControl->FilterFinishedCalls(), 1);
   EXPECT_EQ(pipeline.managerControl->ShutdownRequests(), 0);
 }
 
-TEST(XpsPartFilterSetUp, PrepareRunFailureEndsTheRunWithoutShutdownOrClose) {
+// Every way the preparation can fail is in stack/; one stands for them here.
+TEST(XpsPartFilterSetUp, TicketStackFailureEndsTheRunWithoutShutdownOrClose) {
   CFakePipeline pipeline;
   pipeline.ScriptJob(1, 1);
+  pipeline.userTicket->FailWith(E_ACCESSDENIED);
   CComPtr<CScriptedFilter> filter = MakeFilter();
-  filter->prepareRun = [] { return E_PENDING; };
   ASSERT_EQ(pipeline.Initialize(filter), S_OK);
 
-  EXPECT_EQ(RunFilter(filter), E_PENDING);
+  EXPECT_EQ(RunFilter(filter), E_ACCESSDENIED);
 
   EXPECT_EQ(pipeline.provider->Calls(), 0u);
   EXPECT_THAT(pipeline.consumer->Calls(), IsEmpty());
@@ -589,6 +600,8 @@ TEST_P(XpsPartFilterAcquire, FailureEndsTheRunBeforeTheLoop) {
   EXPECT_EQ(pipeline.printer.Controls().size(), test.deletions);
   EXPECT_EQ(pipeline.provider->Calls(), 0u);
   EXPECT_THAT(pipeline.consumer->Calls(), IsEmpty());
+  EXPECT_THAT(pipeline.propertyBag->Requests(), Not(Contains(u"PerUserPrintTicket")))
+      << "the ticket stack was not prepared";
   EXPECT_THAT(filter->hooks, IsEmpty());
   EXPECT_EQ(pipeline.managerControl->FilterFinishedCalls(), 1);
   // Whatever was handed out was given back.

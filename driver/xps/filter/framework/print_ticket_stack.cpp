@@ -1,0 +1,299 @@
+#include "driver/xps/filter/framework/print_ticket_stack.h"
+
+#include <memory>
+#include <new>
+
+#include "driver/xps/filter/common/xd_exception.h"
+#include "driver/xps/filter/framework/print_read_istream.h"
+#include "driver/xps/filter/framework/print_read_sequential_stream.h"
+#include "driver/xps/filter/framework/unknown_base.h"
+#include "driver/xps/filter/printticket/ticket_document.h"
+#include "driver/xps/filter/printticket/ticket_merge.h"
+#include "platform/com/runtime.h"
+#include "platform/xml/classes.h"
+
+namespace {
+
+// What GetPrintTicket answers for a part without a ticket of its own.
+constexpr HRESULT kNoTicket = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+
+HRESULT CreateTicketDom(IXMLDOMDocument2** dom) {
+  return CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IidOf<IXMLDOMDocument2>(),
+                          reinterpret_cast<void**>(dom));
+}
+
+// load from a stream; a document that does not parse is E_FAIL.
+HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
+  VARIANT value;
+  VariantInit(&value);
+  value.vt = VT_UNKNOWN;
+  value.punkVal = source;
+  VARIANT_BOOL loaded = VARIANT_FALSE;
+  const HRESULT hr = dom->load(value, &loaded);
+  if (FAILED(hr)) return hr;
+  return loaded == VARIANT_TRUE ? S_OK : E_FAIL;
+}
+
+// A part's ticket parsed from its read stream, read forward only.
+HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocument2** ticket) {
+  if (!ticket) return E_POINTER;
+  *ticket = nullptr;
+  if (!part) return E_POINTER;
+  CComPtr<IXMLDOMDocument2> dom;
+  HRESULT hr = CreateTicketDom(&dom);
+  if (FAILED(hr)) return hr;
+  CComPtr<IPrintReadStream> stream;
+  hr = part->GetStream(&stream);
+  if (FAILED(hr)) return hr;
+  CComPtr<ISequentialStream> adapter;
+  hr = CPrintReadSequentialStream::Create(stream, &adapter);
+  if (SUCCEEDED(hr) && preserveWhiteSpace) hr = dom->put_preserveWhiteSpace(VARIANT_TRUE);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, adapter);
+  if (FAILED(hr)) return hr;
+  *ticket = dom.Detach();
+  return S_OK;
+}
+
+// The XML services load a document only from an object that answers
+// ISequentialStream, and the per-user ticket's IStream adapter answers
+// IStream alone (as every object of the module's COM base answers its one
+// interface). This view lends a stream's Read to the loader.
+class CSequentialView final : public CUnknownBase<ISequentialStream> {
+ public:
+  explicit CSequentialView(IStream* stream) : stream_(stream) {}
+
+  HRESULT Read(void* buffer, ULONG count, ULONG* read) override { return stream_->Read(buffer, count, read); }
+  HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
+
+ private:
+  ~CSequentialView() override = default;
+
+  CComPtr<IStream> stream_;
+};
+
+HRESULT LoadFromStream(IXMLDOMDocument2* dom, IStream* stream) {
+  CComPtr<ISequentialStream> view;
+  view.Attach(new (std::nothrow) CSequentialView(stream));
+  if (!view) return E_OUTOFMEMORY;
+  return LoadFrom(dom, view);
+}
+
+HRESULT DocumentStream(IXMLDOMDocument2* dom, IStream** stream) {
+  return dom->QueryInterface(IidOf<IStream>(), reinterpret_cast<void**>(stream));
+}
+
+// Whether a part's own ticket selects an option of the feature, whatever
+// the option. A ticket that cannot be read as a print ticket at all (its
+// document cannot be built, for want of the Print Schema framework namespace
+// for example) does not name the feature: whatever it carries, the merge has
+// already accepted or refused it for the level, and a query that cannot be
+// asked has no answer to give.
+bool NamesFeature(IXMLDOMDocument2* ticket, LPCWSTR keyword) {
+  try {
+    CPrintTicketDocument document(ticket);
+    CSysString option;
+    return SUCCEEDED(document.GetFeatureOption(keyword, option.Out()));
+  } catch (const CXDException&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+CPrintTicketStack::~CPrintTicketStack() {
+  pagePartTicket_.Release();
+  documentPartTicket_.Release();
+  jobPartTicket_.Release();
+  pageTicket_.Release();
+  documentTicket_.Release();
+  jobTicket_.Release();
+  userTicket_.Release();
+}
+
+HRESULT CPrintTicketStack::SetUserTicket(IPrintReadStream* stream, LPCWSTR printerName) {
+  if (!stream) return E_POINTER;
+  if (IsEmptyText(printerName)) return E_INVALIDARG;
+  CComPtr<IStream> adapter;
+  HRESULT hr = CPrintReadIStream::Create(stream, &adapter);
+  if (FAILED(hr)) return hr;
+  userTicket_.Release();
+  jobTicket_.Release();
+  documentTicket_.Release();
+  pageTicket_.Release();
+  return LoadTicket(adapter, &userTicket_);
+}
+
+HRESULT CPrintTicketStack::EnterJob(IFixedDocumentSequence* sequence) { return EnterLevel(TicketLevelJob, sequence); }
+
+HRESULT CPrintTicketStack::EnterDocument(IFixedDocument* document) { return EnterLevel(TicketLevelDocument, document); }
+
+HRESULT CPrintTicketStack::EnterPage(IFixedPage* page) { return EnterLevel(TicketLevelPage, page); }
+
+// A part that answers success without a ticket is taken as a part without
+// one, like the 0x80070490 answer.
+template <typename Part>
+HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
+  if (!part) return E_POINTER;
+  CComPtr<IPartPrintTicket> ticket;
+  HRESULT hr = part->GetPrintTicket(&ticket);
+  if (hr == kNoTicket || (SUCCEEDED(hr) && !ticket)) {
+    ClearLevels(level);
+    return EnsureLevels(level);
+  }
+  if (FAILED(hr)) return hr;
+
+  Level fields{};
+  GetLevel(level, &fields);
+  CComPtr<IXMLDOMDocument2> own;
+  hr = LoadTicketFromPart(ticket, &own);
+  if (FAILED(hr)) return hr;
+  *fields.own = own;
+  return MergeLevel(level, ticket);
+}
+
+HRESULT CPrintTicketStack::MergeLevel(TicketLevel level, IPartPrintTicket* part) {
+  CComPtr<IXMLDOMDocument2> delta;
+  HRESULT hr = LoadPartDom(part, false, &delta);
+  if (FAILED(hr)) return hr;
+
+  IXMLDOMDocument2* parent = nullptr;
+  switch (level) {
+    case TicketLevelPage:
+      parent = documentTicket_;
+      break;
+    case TicketLevelDocument:
+      parent = jobTicket_;
+      break;
+    case TicketLevelJob:
+      parent = userTicket_;
+      break;
+    default:
+      return E_INVALIDARG;
+  }
+  if (!parent) return E_PENDING;
+
+  CComPtr<IStream> result;
+  CComPtr<IStream> parentStream;
+  CComPtr<IStream> deltaStream;
+  hr = CreateStreamOnHGlobal(nullptr, TRUE, &result);
+  if (SUCCEEDED(hr)) hr = DocumentStream(parent, &parentStream);
+  if (SUCCEEDED(hr)) hr = DocumentStream(delta, &deltaStream);
+  if (FAILED(hr)) return hr;
+
+  // The parser's complaint is of no use here: the level fails with the code.
+  BSTR message = nullptr;
+  hr = MergePrintTicket(parentStream, deltaStream, level, result, &message);
+  SysFreeString(message);
+  if (FAILED(hr)) return hr;
+
+  CComPtr<IXMLDOMDocument2> merged;
+  hr = LoadTicket(result, &merged);
+  if (FAILED(hr)) return hr;
+  Level fields{};
+  GetLevel(level, &fields);
+  *fields.effective = merged;
+  return S_OK;
+}
+
+HRESULT CPrintTicketStack::EnsureLevels(TicketLevel level) {
+  if (!userTicket_) return E_PENDING;
+  struct Step {
+    bool needed;
+    CComPtr<IXMLDOMDocument2>* ticket;
+  };
+  // Each level is copied from the one above as it stands after the previous
+  // step, so the steps run in this order.
+  const bool document = level == TicketLevelDocument || level == TicketLevelPage;
+  const bool page = level == TicketLevelPage;
+  const Step steps[] = {
+      {true, std::addressof(jobTicket_)},
+      {document, std::addressof(documentTicket_)},
+      {page, std::addressof(pageTicket_)},
+  };
+  IXMLDOMDocument2* above = userTicket_;
+  for (const Step& step : steps) {
+    if (!step.needed) break;
+    if (!*step.ticket) {
+      CComPtr<IXMLDOMDocument2> copy;
+      const HRESULT hr = CopyTicket(above, &copy);
+      if (FAILED(hr)) return hr;
+      *step.ticket = copy;
+    }
+    above = *step.ticket;
+  }
+  return S_OK;
+}
+
+HRESULT CPrintTicketStack::GetEffectiveTicket(TicketLevel level, IXMLDOMDocument2** ticket) {
+  if (!ticket) return E_POINTER;
+  *ticket = nullptr;
+  const HRESULT hr = EnsureLevels(level);
+  if (FAILED(hr)) return hr;
+  Level fields{};
+  if (!GetLevel(level, &fields) || !*fields.effective) return E_FAIL;
+  *ticket = fields.effective->Get();
+  return S_OK;
+}
+
+HRESULT CPrintTicketStack::IsFeatureRequested(LPCWSTR keyword, TicketLevel level, BOOL* requested) {
+  if (IsEmptyText(keyword)) return S_OK;
+  HRESULT hr = S_OK;
+  Level fields{};
+  if (!GetLevel(level, &fields)) {
+    hr = E_INVALIDARG;
+  } else if (fields.rank >= featureRank_ && *fields.own && NamesFeature(*fields.own, keyword)) {
+    featureRank_ = fields.rank;
+  }
+  if (requested) *requested = featureRank_ != 0 ? TRUE : FALSE;
+  return hr;
+}
+
+void CPrintTicketStack::ClearLevels(TicketLevel level) {
+  pageTicket_.Release();
+  if (level == TicketLevelDocument || level == TicketLevelJob) documentTicket_.Release();
+  if (level == TicketLevelJob) jobTicket_.Release();
+}
+
+bool CPrintTicketStack::GetLevel(TicketLevel level, Level* fields) {
+  switch (level) {
+    case TicketLevelPage:
+      *fields = {std::addressof(pageTicket_), std::addressof(pagePartTicket_), 1};
+      return true;
+    case TicketLevelDocument:
+      *fields = {std::addressof(documentTicket_), std::addressof(documentPartTicket_), 2};
+      return true;
+    case TicketLevelJob:
+      *fields = {std::addressof(jobTicket_), std::addressof(jobPartTicket_), 3};
+      return true;
+  }
+  return false;
+}
+
+HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket) {
+  if (!ticket) return E_POINTER;
+  *ticket = nullptr;
+  if (!stream) return E_POINTER;
+  CComPtr<IXMLDOMDocument2> dom;
+  HRESULT hr = CreateTicketDom(&dom);
+  if (FAILED(hr)) return hr;
+  LARGE_INTEGER start{};
+  hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr)) hr = LoadFromStream(dom, stream);
+  if (FAILED(hr)) return hr;
+  *ticket = dom.Detach();
+  return S_OK;
+}
+
+HRESULT CPrintTicketStack::LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket) {
+  return LoadPartDom(part, true, ticket);
+}
+
+HRESULT CPrintTicketStack::CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy) {
+  if (!copy) return E_POINTER;
+  *copy = nullptr;
+  if (!source) return E_POINTER;
+  CComPtr<IStream> stream;
+  const HRESULT hr = DocumentStream(source, &stream);
+  if (FAILED(hr)) return hr;
+  return LoadTicket(stream, copy);
+}
