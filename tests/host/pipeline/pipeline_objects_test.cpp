@@ -404,3 +404,57 @@ TEST_F(PipelineObjects, PrinterAndManagerControlRecordWhatDecidesTheOutcome) {
 }
 
 }  // namespace
+
+namespace {
+
+// The package thumbnail: read from the package relationships, replaced by
+// a new part, written with the package root.
+TEST_F(PipelineObjects, PackageThumbnailCanBeReadAndReplaced) {
+  Open({}, [](std::vector<ZipEntry>& entries) {
+    for (ZipEntry& entry : entries) {
+      if (entry.name == "_rels/.rels") {
+        entry.content.insert(entry.content.find("</Relationships>"),
+                             "<Relationship Id=\"thumb\" Type=\"http://schemas.openxmlformats.org/package/2006/"
+                             "relationships/metadata/thumbnail\" Target=\"/Metadata/thumbnail.png\"/>\n");
+      }
+      if (entry.name == "[Content_Types].xml") {
+        entry.content.insert(entry.content.find("</Types>"), "<Default Extension=\"png\" ContentType=\"image/png\"/>\n");
+      }
+    }
+    entries.push_back({"Metadata/thumbnail.png", "old thumbnail"});
+  });
+  CComPtr<IXpsDocument> document = As<IXpsDocument>(Next());
+  ASSERT_TRUE(document);
+  CComPtr<IPartThumbnail> thumbnail;
+  ASSERT_EQ(document->GetThumbnail(&thumbnail), S_OK);
+  EXPECT_EQ(UriOf(thumbnail), "/Metadata/thumbnail.png");
+  BSTR contentType = nullptr;
+  ASSERT_EQ(thumbnail->GetThumbnailProperties(&contentType), S_OK);
+  EXPECT_EQ(Utf8FromWide(contentType), "image/png");
+  SysFreeString(contentType);
+
+  CComPtr<IPartThumbnail> replacement;
+  CComPtr<IPrintWriteStream> stream;
+  ASSERT_EQ(consumer_->GetNewEmptyPart(u"/Metadata/new.png", IID_IPartThumbnail,
+                                       reinterpret_cast<void**>(&replacement), &stream),
+            S_OK);
+  ULONG written = 0;
+  ASSERT_EQ(stream->WriteBytes("new thumbnail", 13, &written), S_OK);
+  stream->Close();
+  ASSERT_EQ(document->SetThumbnail(replacement), S_OK);
+  ASSERT_EQ(consumer_->SendXpsDocument(document), S_OK);
+  EXPECT_EQ(document->SetThumbnail(thumbnail), E_UNEXPECTED);  // the package root was sent
+
+  const std::map<std::string, std::string> out = Finish();
+  EXPECT_EQ(out.at("Metadata/new.png"), "new thumbnail");
+  EXPECT_FALSE(out.count("Metadata/thumbnail.png"));
+  const std::string& relationships = out.at("_rels/.rels");
+  EXPECT_NE(relationships.find("Id=\"thumb\" Type=\"http://schemas.openxmlformats.org/package/2006/relationships/"
+                               "metadata/thumbnail\" Target=\"/Metadata/new.png\""),
+            std::string::npos)
+      << relationships;
+  // The sequence was never sent: the fixed representation goes with it.
+  EXPECT_EQ(relationships.find("fixedrepresentation"), std::string::npos) << relationships;
+}
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/spooler/spooler.h"
 #include "tests/host/pipeline/job_runner.h"
 #include "tests/host/support/rendering.h"
 #include "tests/host/support/test_package.h"
@@ -205,7 +206,7 @@ TEST(PrintJob, CancelFromAnotherThreadStopsTheJob) {
   std::condition_variable changed;
   bool waiting = false, cancelled = false;
   CComPtr<CTestFilter> filter;
-  filter.Attach(new CTestFilter({TestFilterAction::kHook, 2, [&] {
+  filter.Attach(new CTestFilter({TestFilterAction::kHook, 2, [&](CTestFilter&) {
                                    std::unique_lock<std::mutex> lock(mutex);
                                    waiting = true;
                                    changed.notify_all();
@@ -297,6 +298,71 @@ TEST(PrintJob, JobTicketReplacesTheSequenceTicket) {
   EXPECT_NE(out.at("[Content_Types].xml").find("PartName=\"/Metadata/Job_PT.xml\" "
                                                "ContentType=\"application/vnd.ms-printing.printticket+xml\""),
             std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string Narrow(const VARIANT& value) {
+  std::string text;
+  for (const char16_t* c = value.bstrVal; c && *c; ++c) text += static_cast<char>(*c);
+  return text;
+}
+
+TEST(PrintJob, TheFilterFindsTheJobsProperties) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  std::string ticket, printer;
+  VARTYPE token = VT_EMPTY, handle = VT_EMPTY, jobId = VT_EMPTY;
+  ULONG jobIdValue = 0;
+  bool deleted = false;
+  const TestJobRun run = RunTestJob(
+      dir.Path("in.xps"), dir.Path("out.xps"),
+      {TestFilterAction::kHook, 1,
+       [&](CTestFilter& filter) {
+         IPrintPipelinePropertyBag* bag = filter.PropertyBag();
+         VARIANT value;
+         VariantInit(&value);
+         // The per-user ticket, from a fresh stream each time.
+         for (int round = 0; round < 2; ++round) {
+           ASSERT_EQ(bag->GetProperty(u"PerUserPrintTicket", &value), S_OK);
+           CComPtr<IPrintReadStreamFactory> factory;
+           ASSERT_EQ(value.punkVal->QueryInterface(IID_IPrintReadStreamFactory, reinterpret_cast<void**>(&factory)),
+                     S_OK);
+           VariantClear(&value);
+           CComPtr<IPrintReadStream> stream;
+           ASSERT_EQ(factory->GetStream(&stream), S_OK);
+           char buffer[4096];
+           ULONG read = 0;
+           ASSERT_EQ(stream->ReadBytes(buffer, sizeof(buffer), &read, nullptr), S_OK);
+           ticket.assign(buffer, read);
+         }
+         ASSERT_EQ(bag->GetProperty(u"PrinterName", &value), S_OK);
+         printer = Narrow(value);
+         VariantClear(&value);
+         bag->GetProperty(u"UserSecurityToken", &value);
+         token = value.vt;
+         bag->GetProperty(u"JobId", &value);
+         jobId = value.vt;
+         jobIdValue = value.ulVal;
+         bag->GetProperty(u"PrinterHandle", &value);
+         handle = value.vt;
+         // The handle is a printer the spooler's job control reaches.
+         deleted = SetJobW(value.byref, jobIdValue + 1, 0, nullptr, JOB_CONTROL_DELETE) != FALSE;
+       }},
+      [&](PrintJobSettings& settings) {
+        settings.printerName = "Office";
+        settings.jobId = 42;
+      });
+  ASSERT_EQ(run.result.outcome, JobOutcome::kSucceeded) << run.result.message;
+  EXPECT_EQ(ticket, MakeTicket("user"));
+  EXPECT_EQ(printer, "Office");
+  EXPECT_EQ(token, VT_INT_PTR);
+  EXPECT_EQ(handle, VT_INT_PTR);
+  EXPECT_EQ(jobId, VT_UI4);
+  EXPECT_EQ(jobIdValue, 42u);
+  EXPECT_FALSE(deleted);  // another job's identifier
 }
 
 }  // namespace

@@ -165,7 +165,7 @@ HRESULT CTestFilter::OnPage(IFixedPage* page, bool* stop) {
       }
       case TestFilterAction::kInterrupt: Interrupt(SIGINT); break;
       case TestFilterAction::kTerminate: Interrupt(SIGTERM); break;
-      case TestFilterAction::kHook: script_.hook(); break;
+      case TestFilterAction::kHook: script_.hook(*this); break;
       case TestFilterAction::kFail: *stop = true; return E_FAIL;
       case TestFilterAction::kDeleteJob: *stop = true; return DeleteJob();
       case TestFilterAction::kNoClose: *stop = true; return S_OK;

@@ -25,10 +25,12 @@ enum class TestFilterAction {
   kNoClose,         // stops there, returns S_OK without CloseSender
 };
 
+class CTestFilter;
+
 struct TestFilterScript {
   TestFilterAction action = TestFilterAction::kPassThrough;
-  int page = 1;                 // the page of the job (from 1) the action happens at
-  std::function<void()> hook;   // for kHook
+  int page = 1;                              // the page of the job (from 1) the action happens at
+  std::function<void(CTestFilter&)> hook;  // for kHook
 };
 
 // Reads a script from text "ACTION[:PAGE]" (pass, watermark, watermark-plain,
@@ -55,6 +57,8 @@ class CTestFilter final : public IPrintPipelineFilter {
   HRESULT StartOperation() override;
 
   bool ShutdownReceived() const { return shutdownReceived_.load(); }
+  // What InitializeFilter gave, for a hook to look at.
+  IPrintPipelinePropertyBag* PropertyBag() const { return propertyBag_; }
 
  private:
   ~CTestFilter() override = default;
