@@ -4,8 +4,8 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/gdi/font_metrics.h"
 #include "platform/com/hresult.h"
+#include "platform/gdi/font_metrics.h"
 #include "platform/gdi/font_queries.h"
 #include "platform/gdi/object_table.h"
 #include "platform/kernel/kernel.h"

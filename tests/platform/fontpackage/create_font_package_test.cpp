@@ -12,6 +12,7 @@
 #include "platform/fontpackage/fontpackage.h"
 #include "tests/fonts/hermetic_fonts.h"
 #include "tests/platform/fontpackage/support/font_files.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BufferCase{"LargeBlockReused", 1 << 20, false, FONTPACKAGE_OK, 0, 0},
                       BufferCase{"AllocationFails", 0, true, FONTPACKAGE_E_OUT_OF_MEMORY, 1, 0},
                       BufferCase{"GrowthFails", 16, true, FONTPACKAGE_E_OUT_OF_MEMORY, 0, 1}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 struct RefusalCase {
   const char* name;
@@ -218,6 +219,6 @@ const RefusalCase kRefusals[] = {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, CreateFontPackageRefusalTest,
                          ::testing::ValuesIn(kRefusals),
-                         [](const auto& param) { return std::string(param.param.name); });
+                         CaseName());
 
 }  // namespace

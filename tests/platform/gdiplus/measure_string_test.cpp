@@ -9,12 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdiplus/measure.h"
 #include "platform/com/hresult.h"
+#include "platform/gdiplus/measure.h"
 #include "platform/kernel/kernel.h"
 #include "tests/fonts/hermetic_fonts.h"
 #include "tests/platform/fontpackage/support/font_files.h"
 #include "tests/platform/gdi/fontdata/selected_font.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TrailingCase{"Dropped", u"AB \t ", 0, U"AB"},
                       TrailingCase{"LeadingAlwaysCounts", u"  AB", 0, U"  AB"},
                       TrailingCase{"AllSpacesCounted", u"   ", StringFormatFlagsMeasureTrailingSpaces, U"   "}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(GdiplusTest, CharactersTheFontLacksMeasureAsItsMissingGlyph) {
   // Liberation Sans has no Devanagari; another font would, but is never used.

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/font_queries.h"
 #include "platform/com/hresult.h"
+#include "platform/gdi/font_queries.h"
 #include "platform/kernel/kernel.h"
 #include "tests/fonts/hermetic_fonts.h"
 #include "tests/platform/fontpackage/support/font_files.h"
 #include "tests/platform/gdi/fontdata/selected_font.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -126,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"NoFontSelected", false, 0, 0, ERROR_INVALID_HANDLE},
                       RefusalCase{"TableTheFontLacks", true, Table("ZZZZ"), 0, ERROR_NOT_FOUND},
                       RefusalCase{"OffsetBeyondTheTable", true, Table("head"), 55, ERROR_INVALID_PARAMETER}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 }  // namespace

@@ -8,12 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/font_queries.h"
 #include "platform/com/hresult.h"
+#include "platform/gdi/font_queries.h"
 #include "platform/kernel/kernel.h"
 #include "tests/fonts/hermetic_fonts.h"
 #include "tests/platform/fontpackage/support/font_files.h"
 #include "tests/platform/gdi/fontdata/selected_font.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         AbcCase{"ItalicFOverhangsRight", hermetic_fonts::kLiberationSans, "LiberationSans-Italic.ttf", true, U'f', 96, 1, -1},
         AbcCase{"UprightH", hermetic_fonts::kLiberationSans, "LiberationSans-Regular.ttf", false, U'H', 96, 1, 1},
         AbcCase{"SpaceIsAllAdvance", hermetic_fonts::kDejaVuSans, "DejaVuSans.ttf", false, U' ', 40, 0, 1}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(GetCharABCWidthsRefusalTest, RefusesGlyphsBeyondTheFontAndMissingArguments) {
   CSelectedFont selected(hermetic_fonts::kDejaVuSans, 16);

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -228,19 +227,32 @@ INSTANTIATE_TEST_SUITE_P(Refusals, SetSubsetRefusalTest,
                                            SubsetRefusal{"NoGlyphs", u"B", true, 0, E_INVALIDARG}),
                          CaseName());
 
+// "/" + eight, four, four, four and twelve upper-case hexadecimal digits
+// joined by hyphens + ".odttf".
+bool IsFontPartName(const std::u16string& name) {
+  const std::u16string suffix = u".odttf";
+  if (name.size() != 1 + 36 + suffix.size() || name[0] != u'/' || name.substr(37) != suffix) return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const char16_t c = name[1 + i];
+    const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+    const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+    if (hyphen ? c != u'-' : !hex) return false;
+  }
+  return true;
+}
+
 TEST(EmbeddedFontTest, PartNamesAreFreshGuidsWithoutBraces) {
   CEmbeddedFont font(hermetic_fonts::kDejaVuSans, FontStyle::Regular, 12);
-  const std::regex form("/[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.odttf");
-  std::vector<std::string> names;
+  std::vector<std::u16string> names;
   for (int i = 0; i < 3; ++i) {
     BSTR uri = nullptr;
     ASSERT_EQ(S_OK, font.GetUri(&uri));
-    const std::u16string wide = ToText(uri);
-    names.emplace_back(wide.begin(), wide.end());
-    EXPECT_TRUE(std::regex_match(names.back(), form)) << names.back();
+    names.push_back(ToText(uri));
+    EXPECT_TRUE(IsFontPartName(names.back())) << std::string(names.back().begin(), names.back().end());
   }
   EXPECT_NE(names[0], names[1]);
   EXPECT_NE(names[1], names[2]);
+  EXPECT_FALSE(IsFontPartName(u"/{0F3A1B2C-4D5E-4F60-8172-93A4B5C6D7E8}.odttf"));
   EXPECT_EQ(E_POINTER, font.GetUri(nullptr));
 }
 

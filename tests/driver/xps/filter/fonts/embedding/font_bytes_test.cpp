@@ -16,6 +16,7 @@
 #include "platform/com/hresult.h"
 #include "platform/gdi/font_queries.h"
 #include "platform/kernel/kernel.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -185,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"ShortTable", 3, true, ERROR_READ_FAULT, HRESULT_FROM_WIN32(ERROR_READ_FAULT)},
         // A failure that leaves no last error must still read as one.
         FailureCase{"NoLastError", 3, false, ERROR_SUCCESS, E_FAIL}),
-    [](const auto& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(ReadFontBytesTest, RefusesDataThatIsNeitherASingleFontNorAMember) {
   const auto odd = [](DWORD, DWORD, void* buffer, DWORD length) -> DWORD {
