@@ -134,6 +134,21 @@ TEST_F(MergeTest, CopiesCarryTheBasesFrameworkPrefixAndEveryAttribute) {
   EXPECT_EQ(xml.find(u"psf:"), std::u16string::npos) << Utf8(xml);
 }
 
+// A copy that cannot be completed (here an attribute whose prefix the base
+// does not know, as happens when the walk runs without reconciliation) fails
+// the merge: dropping the part that failed would lose the delta's setting
+// and report success.
+TEST_F(MergeTest, CopyThatCannotBeCompletedFailsTheMerge) {
+  CComPtr<IXMLDOMDocument2> base = Parse(TicketText(u""));
+  CComPtr<IXMLDOMDocument2> delta =
+      Parse(TicketText(u"<psf:Feature name=\"qxdm:G\"><psf:Option name=\"qxdm:ON\"><psf:ScoredProperty name=\"qxdm:W\">"
+                       u"<psf:Value unit:of=\"mm\">7</psf:Value></psf:ScoredProperty></psf:Option></psf:Feature>",
+                       kStandardDeclarations + u" xmlns:unit=\"urn:units\""));
+  ASSERT_TRUE(base && delta);
+  CMergeTicketDocument document(base);
+  EXPECT_EQ(MergeDeltaInto(document, delta), E_INVALIDARG);
+}
+
 struct CompareCase {
   const char* name;
   std::u16string baseValue;

@@ -234,6 +234,19 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DeltaFeatureWithoutName", kGood, Utf8(TicketText(u"<psf:Feature/>")), E_INVALIDARG, false}),
     CaseName());
 
+// A setting the filter cannot judge fails the cut, wherever it stands: a
+// ticket only partly cut down must not pass for one of the page's scope.
+TEST_F(MergeTest, SettingThatCannotBeJudgedFailsTheScopeFilter) {
+  const std::u16string unjudged = u"<psf:Feature name=\"\"/>";
+  for (const std::u16string& body : {unjudged + kJobCopies + kPageMediaSize, kJobCopies + unjudged + kPageMediaSize}) {
+    CComPtr<IStream> result = StreamOf("left alone");
+    EXPECT_EQ(MergePrintTicket(StreamOf(Utf8(TicketText(u""))), StreamOf(Utf8(TicketText(body))), kScopePage, result,
+                               nullptr),
+              E_INVALIDARG);
+    EXPECT_EQ(BytesOf(result), "left alone");
+  }
+}
+
 TEST_F(MergeTest, NullStreamsAreRefused) {
   CComPtr<IStream> stream = StreamOf(kGood);
   BSTR message = nullptr;
