@@ -75,8 +75,10 @@ std::shared_ptr<PartRecord> CPartRegistry::CreateNew(const std::string& name, Pa
   if (auto problem = PartNameProblem(name)) {
     ThrowUsageError(E_INVALIDARG, "\"" + name + "\" is not a valid part name: it " + *problem);
   }
-  if (IsRelationshipsPartName(name)) {
-    ThrowUsageError(E_INVALIDARG, name + ": relationships parts are the package writer's own");
+  // Names the package format gives a meaning of its own.
+  if (IsRelationshipsPartName(name) || PartNameKey(name) == PartNameKey("/" + std::string(kContentTypesItemName)) ||
+      ParsePieceItemName(name.substr(1))) {
+    ThrowUsageError(E_INVALIDARG, name + ": the name of a relationships part, of the content types or of a piece");
   }
   const std::string key = PartNameKey(name);
   if (package_.Find(name) || created_.count(key)) {

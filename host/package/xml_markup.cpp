@@ -5,7 +5,6 @@
 #include <libxml/xmlreader.h>
 
 #include <climits>
-#include <cstdio>
 #include <mutex>
 
 #include "host/package/byte_source.h"

@@ -34,14 +34,14 @@ class CPartSource final : public CByteSource {
         itemRead_ = 0;
       }
       if (itemRead_ == item.size) {
-        EndItem(item);
+        EndItem();
         continue;
       }
       const std::size_t got =
           reader_->Read(buffer, static_cast<std::size_t>(std::min<std::uint64_t>(size, item.size - itemRead_)));
       if (got == 0) Fail("the stored data is cut short");
       itemRead_ += got;
-      if (itemRead_ == item.size) EndItem(item);
+      if (itemRead_ == item.size) EndItem();
       return got;
     }
     return 0;
@@ -54,7 +54,7 @@ class CPartSource final : public CByteSource {
 
  private:
   // Reading on to the item's end is what makes libzip check its CRC.
-  void EndItem(const ZipItemInfo&) {
+  void EndItem() {
     BYTE beyond;
     if (reader_->Read(&beyond, 1) != 0) Fail("the stored data is longer than its size");
     reader_.reset();
@@ -96,11 +96,14 @@ class CStoredDataCheck {
     stream_.next_in = const_cast<BYTE*>(bytes);
     stream_.avail_in = static_cast<uInt>(size);
     while (stream_.avail_in > 0 && !ended_) {
+      const uInt before = stream_.avail_in;
       stream_.next_out = scratch_;
       stream_.avail_out = sizeof(scratch_);
       const int status = inflate(&stream_, Z_NO_FLUSH);
-      if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) Corrupt();
-      Count(scratch_, sizeof(scratch_) - stream_.avail_out);
+      const std::size_t produced = sizeof(scratch_) - stream_.avail_out;
+      if (status != Z_OK && status != Z_STREAM_END) Corrupt();
+      if (produced == 0 && stream_.avail_in == before && status != Z_STREAM_END) Corrupt();
+      Count(scratch_, produced);
       ended_ = status == Z_STREAM_END;
     }
   }

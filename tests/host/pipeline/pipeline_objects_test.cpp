@@ -286,6 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NewPartCase{"EscapingTheRoot", u"../x.xml", &IID_IPartResourceDictionary, E_INVALIDARG},
                       NewPartCase{"RelationshipsPart", u"/_rels/x.xml.rels", &IID_IPartResourceDictionary,
                                   E_INVALIDARG},
+                      NewPartCase{"ContentTypes", u"/[content_types].XML", &IID_IPartResourceDictionary, E_INVALIDARG},
+                      NewPartCase{"Piece", u"/Fonts/a.odttf/[0].last.piece", &IID_IPartFont, E_INVALIDARG},
                       NewPartCase{"KindNotOffered", u"/x.fpage", &IID_IFixedPage, E_NOINTERFACE}),
     CaseName());
 
