@@ -2,11 +2,12 @@
 
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/printticket/sys_string.h"
 #include "platform/com/runtime.h"
 #include "platform/xml/classes.h"
 
-CWatermark::CWatermark() {
+CWatermark::CWatermark(const WatermarkParams& params, LPCWSTR dictionaryBaseName)
+    : dictionaryWriter_(this, dictionaryBaseName) {
+  ThrowIfFailed(CopyWatermarkParams(params, &params_));
   ThrowIfFailed(CoCreateInstance(CLSID_DOMDocument60, nullptr, CLSCTX_ALL, IID_IXMLDOMDocument2,
                                  reinterpret_cast<void**>(&dom_)));
 }
@@ -22,7 +23,7 @@ HRESULT CWatermark::GetMarkup(BSTR* markup) {
 
 HRESULT CWatermark::LoadMarkup(CWideBuffer* text) {
   if (!dom_) return E_PENDING;
-  if (!text || !text->Get() || text->Get()[0] == 0) return E_OUTOFMEMORY;
+  if (!text || IsEmptyText(text->Get())) return E_OUTOFMEMORY;
   CSysString source(SysAllocString(text->Get()));
   if (source.IsEmpty()) return E_OUTOFMEMORY;
   VARIANT_BOOL loaded = VARIANT_FALSE;

@@ -2,23 +2,31 @@
 // CWatermark: the watermark of one fixed page, as the page flow, the markup
 // re-serialiser and the resource cache see it.
 //
-// The page flow creates it for a page whose ticket asks for a watermark,
-// calls WriteResources before the page is rewritten, lets the re-serialiser
-// call PreparePageMarkup and GetMarkup at the end tag of FixedPage, and
-// deletes it when the page is done. Its dictionary part writer calls
-// PrepareDictionaryMarkup and GetMarkup while the resource cache writes the
-// dictionary part. Everything runs on the page's thread; no operation
-// throws.
+// Calling order on one page:
+//   CreatePageWatermark -> (the flow's first-page test on Params())
+//   -> WriteResources (the dictionary writer may call PrepareDictionaryMarkup
+//      and GetMarkup from inside it) -> the page is re-serialised:
+//      PreparePageMarkup, GetMarkup -> the flow deletes the watermark.
+// Everything runs on the page's thread; no operation throws.
 //
 // Markup is prepared by parsing the built text into the watermark's own
 // DOM; GetMarkup hands out the DOM's serialisation of the element prepared
 // last. So what reaches a part is always well-formed XML, re-serialised from
 // a parsed tree, never the built text itself.
+//
+// Ownership: the page flow owns the watermark and deletes it through the
+// virtual destructor. Nothing of it outlives its page; what pages share (the
+// font and dictionary parts) is shared through the job's resource cache, by
+// key.
 
-#include "platform/com/bstr.h"
+#include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
+#include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
+#include "driver/xps/filter/printticket/sys_string.h"
 #include "platform/com/comptr.h"
+#include "platform/pipeline/xps_parts.h"
 #include "platform/xml/dom.h"
 
+class CResourceCache;
 class CWideBuffer;
 
 class CWatermark {
@@ -31,17 +39,31 @@ class CWatermark {
   // prepared element. E_PENDING without a DOM; the builder's failure; E_FAIL
   // when the markup does not parse (the element prepared before stays).
   virtual HRESULT PreparePageMarkup() = 0;
-  // The same for the resource-dictionary part's content.
+  // The same for the content of the resource-dictionary part.
   virtual HRESULT PrepareDictionaryMarkup() = 0;
-  // GetMarkup: the serialisation of the element prepared last (a new string
-  // the caller frees). E_POINTER for a null out; E_PENDING before any
-  // successful prepare.
+  // Makes sure the parts the page markup needs exist in the package (written
+  // once per key and job through cache) and are attached to page, and
+  // remembers their names for the markup. E_POINTER for a null argument;
+  // otherwise the first failure.
+  virtual HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) = 0;
+  // The serialisation of the element prepared last (a new string the caller
+  // frees). E_POINTER for a null out; E_PENDING before any successful
+  // prepare.
   virtual HRESULT GetMarkup(BSTR* markup);
 
+  // The watermark's own copy of its parameters.
+  const WatermarkParams& Params() const { return params_; }
+  // The dictionary part's name as the resource cache reported it; empty
+  // until WriteResources.
+  LPCWSTR DictionaryPartUri() const { return dictionaryPartUri_.Text(); }
+
  protected:
-  // Creates the DOM (DOMDocument60, which needs a COM apartment on the
-  // calling thread). Throws CXDException with the creation's failure.
-  CWatermark();
+  // Copies params (strings duplicated; the resolution reference shared),
+  // chooses the dictionary part's name from dictionaryBaseName and creates
+  // the DOM (DOMDocument60, which needs a COM apartment on the calling
+  // thread). Throws CXDException: E_INVALIDARG for an empty base name, or
+  // the failure of any step.
+  CWatermark(const WatermarkParams& params, LPCWSTR dictionaryBaseName);
 
   // Parses text into the DOM and keeps its document element as the prepared
   // element. E_PENDING without a DOM; E_OUTOFMEMORY for an empty text (a
@@ -49,7 +71,13 @@ class CWatermark {
   // does not parse, leaving the prepared element as it was. Never throws.
   HRESULT LoadMarkup(CWideBuffer* text);
 
+  CDictionaryPartWriter& DictionaryWriter() { return dictionaryWriter_; }
+  CSysString& MutableDictionaryPartUri() { return dictionaryPartUri_; }
+
  private:
   CComPtr<IXMLDOMDocument2> dom_;
   CComPtr<IXMLDOMElement> root_;
+  WatermarkParams params_;
+  CDictionaryPartWriter dictionaryWriter_;
+  CSysString dictionaryPartUri_;
 };

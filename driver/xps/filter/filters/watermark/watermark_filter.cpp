@@ -1,5 +1,99 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
+#include "driver/xps/filter/filters/watermark/create_page_watermark.h"
+#include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
+#include "driver/xps/filter/framework/exception_guard.h"
+#include "driver/xps/filter/printticket/orientation_resolution.h"
+#include "driver/xps/filter/printticket/ticket_document.h"
+
+namespace {
+
+// The feature whose presence in any level's own ticket asks for watermarks.
+constexpr char16_t kWatermarkFeature[] = u"PageQXdmWatermark";
+
+// Failures that no page may be sent past: the run itself is broken.
+bool IsFatal(HRESULT hr) {
+  return hr == E_NOTIMPL || hr == E_POINTER || hr == E_UNEXPECTED || hr == E_HANDLE || hr == E_OUTOFMEMORY;
+}
+
+// A fatal code passes; every other result, success or failure, becomes
+// S_FALSE: the part goes on as it was.
+HRESULT KeepOnlyFatal(HRESULT hr) { return IsFatal(hr) ? hr : S_FALSE; }
+
+// firstPageOnly: 0 every page; 1 the first page of each document; any other
+// value no page.
+bool AppliesToPage(LONG firstPageOnly, bool firstPage) {
+  return firstPageOnly == 0 || (firstPageOnly == 1 && firstPage);
+}
+
+}  // namespace
+
 CWatermarkFilter::CWatermarkFilter() = default;
 
 CWatermarkFilter::~CWatermarkFilter() = default;
+
+HRESULT CWatermarkFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
+  if (!sequence) return E_POINTER;
+  HRESULT hr = TicketStack().EnterJob(sequence);
+  BOOL requested = FALSE;
+  if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelJob, &requested);
+  if (SUCCEEDED(hr)) hr = ReadJobResolution();
+  if (FAILED(hr)) return hr;
+  return Consumer()->SendFixedDocumentSequence(sequence);
+}
+
+HRESULT CWatermarkFilter::ReadJobResolution() {
+  IXMLDOMDocument2* ticket = nullptr;
+  const HRESULT hr = TicketStack().GetEffectiveTicket(TicketLevelJob, &ticket);
+  if (FAILED(hr)) return hr;
+  const HRESULT read = GuardedCall([&] {
+    CPrintTicketDocument document(ticket);
+    return ReadResolution(document, &jobResolutionIndex_);
+  });
+  return IsFatal(read) ? read : S_OK;
+}
+
+HRESULT CWatermarkFilter::OnFixedDocument(IFixedDocument* document) {
+  if (!document) return E_POINTER;
+  HRESULT hr = TicketStack().EnterDocument(document);
+  BOOL requested = FALSE;
+  if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelDocument, &requested);
+  if (FAILED(hr)) return hr;
+  firstPage_ = true;
+  return Consumer()->SendFixedDocument(document);
+}
+
+HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
+  HRESULT hr = E_POINTER;
+  bool parseBegun = false;
+  if (page) {
+    std::unique_ptr<CWatermark> watermark;
+    hr = PreparePageWatermark(page, &watermark);
+    if (SUCCEEDED(hr) && watermark) hr = RewriteFixedPage(page, watermark.get(), &parseBegun);
+    firstPage_ = false;
+  }
+  // Before the parse, only a fatal failure stops the page; from the parse on,
+  // a failure means the page's new markup is incomplete.
+  if (!parseBegun) hr = KeepOnlyFatal(hr);
+  if (FAILED(hr)) return hr;
+  return Consumer()->SendFixedPage(page);
+}
+
+HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark) {
+  HRESULT hr = TicketStack().EnterPage(page);
+  if (FAILED(hr)) return hr;
+  BOOL requested = FALSE;
+  hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelPage, &requested);
+  if (FAILED(hr) || !requested) return hr;
+  IXMLDOMDocument2* ticket = nullptr;
+  if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
+  hr = CreatePageWatermark(&jobResolutionIndex_, ticket, watermark);
+  if (FAILED(hr)) return hr;
+  if (!AppliesToPage((*watermark)->Params().settings.firstPageOnly, firstPage_)) {
+    watermark->reset();
+    return S_OK;
+  }
+  hr = (*watermark)->WriteResources(Consumer(), page, &resourceCache_);
+  if (FAILED(hr)) watermark->reset();
+  return hr;
+}

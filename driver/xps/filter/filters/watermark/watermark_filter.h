@@ -1,18 +1,54 @@
 #pragma once
-// CWatermarkFilter: the filter the module hands out. It keeps GDI+ started for
-// its whole life, for measuring the watermark's text; every part goes
-// through the framework's default hooks.
+// CWatermarkFilter: the filter the module hands out. Every part goes through
+// unchanged except fixed pages whose effective print ticket asks for a
+// watermark: those are rewritten with the watermark's markup as the page's
+// last element, and the watermark's font and resource-dictionary parts are
+// written once per job and attached to every page that uses them.
+//
+// Hooks (called on the StartOperation thread; see CXpsPartFilter):
+//   - the sequence enters the job level of the ticket stack and reads the
+//     job's print resolution;
+//   - a document enters its level and marks its first page;
+//   - a page enters its level and, when any level named the watermark
+//     feature and the page's settings ask for one, gets its watermark.
+// A page that does not get its watermark for any reason short of a fatal
+// failure is sent untouched; once its rewrite has begun, any failure stops
+// the page and the run.
 
+#include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/gdiplus_token.h"
 #include "driver/xps/filter/framework/xps_part_filter.h"
+#include "driver/xps/filter/markup/resource_cache.h"
+
+#include <memory>
 
 class CWatermarkFilter final : public CXpsPartFilter {
  public:
   CWatermarkFilter();
 
+ protected:
+  HRESULT OnFixedDocumentSequence(IFixedDocumentSequence* sequence) override;
+  HRESULT OnFixedDocument(IFixedDocument* document) override;
+  HRESULT OnFixedPage(IFixedPage* page) override;
+
  private:
   ~CWatermarkFilter() override;
 
-  // Destroyed before the bases: GDI+ is shut down first when the filter goes.
+  // The job's resolution from its effective ticket; a fatal failure is
+  // returned, any other leaves the index as it was.
+  HRESULT ReadJobResolution();
+  // The page's watermark when it is to get one (watermark stays empty
+  // otherwise, with S_OK), its parts already written and attached.
+  HRESULT PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark);
+
+  // The parts written for this job, by key; emptied after GDI+ is shut down
+  // (members go in reverse order).
+  CResourceCache resourceCache_;
+  // Index of the job's print resolution (0: 600 dpi, 1: 1200); every
+  // watermark of the job reads it.
+  LONG jobResolutionIndex_ = 0;
   CGdiplusToken gdiplus_;
+  // Set by each document, cleared after each page: only the first page of a
+  // document sees it set.
+  bool firstPage_ = false;
 };

@@ -8,31 +8,14 @@
 #include "platform/com/stream.h"
 #include "platform/xml/classes.h"
 #include "platform/xml/sax.h"
+#include "platform/xml/utf.h"
 
 namespace {
 
 std::string Utf8(const WCHAR* text, int length) {
   std::string out;
-  for (int i = 0; i < length; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-    }
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+  if (!xmlsvc::Utf8FromUtf16(std::u16string_view(text, static_cast<std::size_t>(length)), out)) {
+    return "(not UTF-16)";
   }
   return out;
 }

@@ -1,12 +1,30 @@
 #include "tests/driver/xps/filter/markup/reserializer/page_rewrite.h"
 
 #include "driver/xps/filter/common/wide_buffer.h"
+#include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
 #include "platform/com/runtime.h"
 #include "platform/xml/classes.h"
 #include "platform/xml/sax.h"
 #include "tests/support/fake_streams.h"
+
+namespace {
+
+const WatermarkParams& DefaultParams() {
+  static const LONG resolution = 0;
+  static const WatermarkParams params = [] {
+    WatermarkParams defaults;
+    ThrowIfFailed(InitWatermarkParams(&defaults, &resolution));
+    return defaults;
+  }();
+  return params;
+}
+
+}  // namespace
+
+CFixedMarkupWatermark::CFixedMarkupWatermark(std::u16string pageMarkup)
+    : CWatermark(DefaultParams(), u"Test"), pageMarkup_(std::move(pageMarkup)) {}
 
 HRESULT CFixedMarkupWatermark::PreparePageMarkup() {
   ++prepareCalls_;

@@ -11,14 +11,16 @@
 #include "platform/com/hresult.h"
 
 // A watermark whose page markup is a fixed text, parsed and re-serialised by
-// the real CWatermark base. PreparePageMarkup can be scripted to answer
+// the real CWatermark base, over the default parameters. PreparePageMarkup can be scripted to answer
 // without preparing; the dictionary markup is never asked for here.
 class CFixedMarkupWatermark final : public CWatermark {
  public:
-  explicit CFixedMarkupWatermark(std::u16string pageMarkup) : pageMarkup_(std::move(pageMarkup)) {}
+  // Throws CXDException when the base cannot be built.
+  explicit CFixedMarkupWatermark(std::u16string pageMarkup);
 
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override { return E_NOTIMPL; }
+  HRESULT WriteResources(IXpsDocumentConsumer*, IFixedPage*, CResourceCache*) override { return E_NOTIMPL; }
 
   // PreparePageMarkup returns result without preparing anything.
   void AnswerPrepareWith(HRESULT result) { scriptedPrepare_ = result; }

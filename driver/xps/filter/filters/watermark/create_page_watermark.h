@@ -1,0 +1,22 @@
+#pragma once
+// CreatePageWatermark: the watermark of one page, built from the page's
+// effective print ticket.
+
+#include <memory>
+
+#include "driver/xps/filter/filters/watermark/watermark.h"
+
+// The base name of the watermark's resource-dictionary parts
+// ("QXWatermark_RD_....xml").
+inline constexpr char16_t kWatermarkDictionaryBaseName[] = u"Watermark";
+
+// Reads the watermark settings, the paper settings and the orientation from
+// ticket (starting from the defaults of InitWatermarkParams) and builds a
+// CTextWatermark from them. resolution is the filter's job resolution index,
+// which the watermark reads at every use (it must outlive the watermark).
+// watermark receives the new object, or is left empty on any failure:
+// E_POINTER for a null out or resolution; the first failure of a reader (E_FAIL for a
+// ticket that is no print ticket); HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when
+// the settings ask for no watermark; the failure of the construction (a text
+// whose font cannot be found, ...). Never throws.
+HRESULT CreatePageWatermark(const LONG* resolution, IXMLDOMDocument2* ticket, std::unique_ptr<CWatermark>* watermark);

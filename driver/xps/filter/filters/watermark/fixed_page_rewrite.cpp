@@ -1,0 +1,78 @@
+#include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
+
+#include <new>
+
+#include "driver/xps/filter/framework/exception_guard.h"
+#include "driver/xps/filter/framework/print_read_sequential_stream.h"
+#include "driver/xps/filter/markup/page_markup_handler.h"
+#include "platform/com/runtime.h"
+#include "platform/xml/classes.h"
+#include "platform/xml/sax.h"
+
+namespace {
+
+// Closes the write stream once it was obtained, on every way out.
+class CClosingWriteStream {
+ public:
+  CClosingWriteStream() = default;
+  ~CClosingWriteStream() {
+    if (stream_) stream_->Close();
+  }
+  CClosingWriteStream(const CClosingWriteStream&) = delete;
+  CClosingWriteStream& operator=(const CClosingWriteStream&) = delete;
+
+  IPrintWriteStream** Out() { return &stream_; }
+  IPrintWriteStream* Get() const { return stream_; }
+
+ private:
+  CComPtr<IPrintWriteStream> stream_;
+};
+
+// The reader with the handler, and the page's markup as it reads it.
+struct ParseInput {
+  CComPtr<ISAXXMLReader> reader;
+  CComPtr<ISequentialStream> markup;
+};
+
+HRESULT PrepareParse(IFixedPage* page, ISAXContentHandler* handler, ParseInput* input) {
+  HRESULT hr = CoCreateInstance(CLSID_SAXXMLReader60, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
+                                reinterpret_cast<void**>(&input->reader));
+  if (SUCCEEDED(hr)) hr = input->reader->putContentHandler(handler);
+  if (FAILED(hr)) return hr;
+  CComPtr<IPrintReadStream> markup;
+  hr = page->GetStream(&markup);
+  if (FAILED(hr)) return hr;
+  return CPrintReadSequentialStream::Create(markup, &input->markup);
+}
+
+}  // namespace
+
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun) {
+  if (!parseBegun) return E_POINTER;
+  *parseBegun = false;
+  if (!page || !watermark) return E_POINTER;
+  CClosingWriteStream output;
+  HRESULT hr = page->GetWriteStream(output.Out());
+  if (FAILED(hr)) return hr;
+  if (!output.Get()) return E_POINTER;
+
+  // The handler outlives the reader and the read stream: they are declared
+  // after it and so released before it, and the creation reference kept here
+  // is the last one.
+  CComPtr<CPageMarkupHandler> handler;
+  hr = GuardedCall([&] {
+    handler.Attach(new CPageMarkupHandler(output.Get(), watermark));
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  ParseInput input;
+  hr = PrepareParse(page, handler, &input);
+  if (FAILED(hr)) return hr;
+
+  *parseBegun = true;
+  VARIANT source;
+  VariantInit(&source);
+  source.vt = VT_UNKNOWN;
+  source.punkVal = input.markup;
+  return input.reader->parse(source);
+}

@@ -1,0 +1,19 @@
+#pragma once
+// RewriteFixedPage: a page's markup parsed by the platform's event reader
+// into a CPageMarkupHandler, which writes it back into the page's write
+// stream with the watermark's page markup before the end of FixedPage.
+
+#include "driver/xps/filter/filters/watermark/watermark.h"
+#include "platform/pipeline/xps_parts.h"
+
+// In order: the page's write stream, the handler over it, the reader with
+// the handler, the page's current markup through a read-stream adapter; then
+// the parse, whose result is the rewrite's. The write stream, once obtained,
+// is closed whatever happens (also without content when a step before the
+// parse failed); the reader and the read stream go before the handler.
+//
+// parseBegun tells the caller whether the parse was started: a failure
+// before it leaves the page as it was (the caller may still send it); a
+// failure of the parse or of a handler event leaves a page that must not be
+// sent. Never throws.
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun);
