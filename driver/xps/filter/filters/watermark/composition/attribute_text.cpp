@@ -1,16 +1,29 @@
 #include "driver/xps/filter/filters/watermark/composition/attribute_text.h"
 
+#include <string>
+
+#include "driver/xps/filter/markup/attribute_escape.h"
+
+namespace {
+
+std::u16string_view ViewOf(LPCWSTR text) { return text ? std::u16string_view(text) : std::u16string_view(); }
+
+CWideBuffer ToBuffer(const std::u16string& text) {
+  CWideBuffer buffer;
+  buffer.Assign(text.c_str(), text.size());
+  return buffer;
+}
+
+}  // namespace
+
 CWideBuffer EscapeAttributeValue(LPCWSTR text) {
-  CWideBuffer escaped;
-  escaped.Assign(text);
-  // The ampersand first, so that the ampersands written by the later
-  // replacements are not escaped again.
-  escaped.ReplaceAll(u"&", u"&amp;");
-  escaped.ReplaceAll(u"<", u"&lt;");
-  escaped.ReplaceAll(u">", u"&gt;");
-  escaped.ReplaceAll(u"\"", u"&quot;");
-  escaped.ReplaceAll(u"\t", u"&#9;");
-  escaped.ReplaceAll(u"\n", u"&#10;");
-  escaped.ReplaceAll(u"\r", u"&#13;");
-  return escaped;
+  std::u16string escaped;
+  AppendAttributeValue(escaped, ViewOf(text));
+  return ToBuffer(escaped);
+}
+
+CWideBuffer EscapeXmlText(LPCWSTR text) {
+  std::u16string escaped;
+  EscapeXml(escaped, ViewOf(text));
+  return ToBuffer(escaped);
 }

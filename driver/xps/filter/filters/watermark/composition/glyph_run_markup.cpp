@@ -74,10 +74,7 @@ HRESULT CGlyphRunMarkup::FormatIndices(const USHORT* glyphs, UINT glyphCount, co
 }
 
 CWideBuffer CGlyphRunMarkup::EscapeUnicodeString(LPCWSTR text) {
-  CWideBuffer escaped = EscapeAttributeValue(text);
-  // The five entities in the order &, <, >, ", ': the first four are the
-  // attribute's own, so only the apostrophe is left to add.
-  escaped.ReplaceAll(u"'", u"&apos;");
+  CWideBuffer escaped = EscapeXmlText(text);
   if (escaped.Length() && escaped.Get()[0] == u'{') {
     CWideBuffer prefixed;
     prefixed.Assign(u"{}");

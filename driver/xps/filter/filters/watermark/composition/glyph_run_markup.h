@@ -45,7 +45,7 @@ class CGlyphRunMarkup {
   // the double quote and "'" as entity references, in this order, and tab,
   // line feed and carriage return as character references (which a parser
   // would otherwise turn into blanks). A "{" elsewhere stays as it is.
-  // Throws CXDException (E_OUTOFMEMORY).
+  // Throws CXDException (E_OUTOFMEMORY) or std::bad_alloc.
   static CWideBuffer EscapeUnicodeString(LPCWSTR text);
 
   // The element from the fields, attributes in the order of the example

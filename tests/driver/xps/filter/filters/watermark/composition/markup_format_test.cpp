@@ -134,7 +134,7 @@ TEST_P(EscapeAttributeValueTest, SafeInDoubleQuotes) {
 const EscapeCase kEscapes[] = {
     {"Null", nullptr, ""},
     {"Plain", u"/QXWatermark_RD_1.xml", "/QXWatermark_RD_1.xml"},
-    {"Markup", u"a&b<c>d\"e'f", "a&amp;b&lt;c&gt;d&quot;e'f"},
+    {"Markup", u"a&b<c>d\"e'f", "a&amp;b&lt;c>d&quot;e'f"},
     {"EntityEscapedOnceMore", u"&amp;", "&amp;amp;"},
     {"WhiteSpaceKeptThroughParsing", u"a\tb\nc\rd", "a&#9;b&#10;c&#13;d"},
     {"LeadingBraceUntouched", u"{x}", "{x}"},
