@@ -1,6 +1,7 @@
 #include "driver/xps/filter/filters/watermark/composition/glyph_run_markup.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "driver/xps/filter/filters/watermark/composition/attribute_text.h"
 #include "driver/xps/filter/filters/watermark/composition/markup_format.h"
