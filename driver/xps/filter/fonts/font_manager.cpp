@@ -95,11 +95,10 @@ HRESULT CFontManager::GetClusters(LPCWSTR name, ClusterRecord** clusters, UINT* 
 
 HRESULT CFontManager::MeasureText(LPCWSTR name, bool includeDescent, double extent[2], double originShift[2]) {
   if (!extent || !originShift) return E_POINTER;
-  CEmbeddedFont* font = nullptr;
-  HRESULT hr = GetFont(name, &font);
-  if (FAILED(hr)) return hr;
   TextEntry* entry = nullptr;
-  hr = FindEntry(name, entry);
+  HRESULT hr = FindEntry(name, entry);
+  CEmbeddedFont* font = nullptr;
+  if (SUCCEEDED(hr)) hr = FontOf(*entry, &font);
   if (FAILED(hr)) return hr;
   const FontStyle style = entry->styleSimulation ? entry->requestedStyle : font->GetStyle();
   return font->Measure(entry->text.c_str(), entry->glyphs.data(), static_cast<UINT>(entry->glyphs.size()),
@@ -110,10 +109,13 @@ HRESULT CFontManager::GetFont(LPCWSTR name, CEmbeddedFont** font) {
   if (!font) return E_POINTER;
   *font = nullptr;
   TextEntry* entry = nullptr;
-  HRESULT hr = FindEntry(name, entry);
-  if (FAILED(hr)) return hr;
+  const HRESULT hr = FindEntry(name, entry);
+  return FAILED(hr) ? hr : FontOf(*entry, font);
+}
+
+HRESULT CFontManager::FontOf(const TextEntry& entry, CEmbeddedFont** font) {
   BSTR key = nullptr;
-  hr = MakeFontKey(entry->faceName.c_str(), entry->style, &key);
+  HRESULT hr = MakeFontKey(entry.faceName.c_str(), entry.style, &key);
   if (SUCCEEDED(hr)) hr = collection_.HasKey(key) ? collection_.GetFontByKey(key, font) : E_FAIL;
   SysFreeString(key);
   return hr;

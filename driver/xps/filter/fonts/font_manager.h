@@ -51,6 +51,8 @@ class CFontManager {
 
  private:
   HRESULT FindEntry(LPCWSTR name, TextEntry*& entry);
+  // The entry's font, by the key of its face and style.
+  HRESULT FontOf(const TextEntry& entry, CEmbeddedFont** font);
 
   std::map<std::u16string, std::unique_ptr<TextEntry>> texts_;
   CFontCollection collection_;
