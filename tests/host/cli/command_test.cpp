@@ -58,6 +58,25 @@ TEST(Command, PassesTheBundledSampleThrough) {
   EXPECT_TRUE(RenderPages(dir.Path("out.xps")) == pages) << "the pages draw differently";
 }
 
+TEST(Command, RunsTheMainJobOnTheSample) {
+  // What scripts/run-sample runs: every page gets the watermark, drawn in a
+  // new font part that the output holds obfuscated.
+  CTempDir dir;
+  const ProcessResult run = RunCommand({"--job-ticket", XPSWM_SAMPLE_TICKET, XPSWM_SAMPLE, dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::vector<std::string> before = RenderPages(XPSWM_SAMPLE);
+  const std::vector<std::string> after = RenderPages(dir.Path("out.xps"));
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t page = 0; page < after.size(); ++page) {
+    EXPECT_TRUE(after[page] != before[page]) << "page " << page + 1 << " has no watermark";
+  }
+  int newFonts = 0;
+  for (const auto& [name, content] : ItemsOf(dir.Path("out.xps"))) {
+    if (name.size() == 42 && name.ends_with(".odttf")) ++newFonts;  // a GUID at the root
+  }
+  EXPECT_EQ(newFonts, 1);
+}
+
 TEST(Command, PassesAGhostscriptPackageThrough) {
   CTempDir dir;
   WriteFile(dir.Path("pages.ps"),
