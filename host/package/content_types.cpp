@@ -1,19 +1,12 @@
 #include "host/package/content_types.h"
 
+#include "host/package/ascii.h"
 #include "host/package/host_error.h"
 #include "host/package/part_name.h"
 #include "host/package/xml_markup.h"
 #include "host/package/xps_names.h"
 
 namespace {
-
-std::string LowerAscii(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
 
 [[noreturn]] void ThrowAt(const xmlNode* node, const std::string& message) {
   ThrowInvalidInput(std::string(kContentTypesItemName) + ":" + std::to_string(XmlLine(node)) + ": " + message);
@@ -29,7 +22,7 @@ std::string RequiredAttribute(const xmlNode* node, const char* name) {
 
 }  // namespace
 
-bool SameContentType(std::string_view a, std::string_view b) { return LowerAscii(a) == LowerAscii(b); }
+bool SameContentType(std::string_view a, std::string_view b) { return EqualsIgnoringAsciiCase(a, b); }
 
 CContentTypes CContentTypes::Parse(const std::vector<BYTE>& markup) {
   XmlDocPtr document = ParseXmlPart(markup, kContentTypesItemName);

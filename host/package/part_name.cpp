@@ -3,6 +3,8 @@
 #include <charconv>
 #include <vector>
 
+#include "host/package/ascii.h"
+
 namespace {
 
 bool IsHexDigit(char c) {
@@ -13,20 +15,6 @@ int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return c - 'A' + 10;
-}
-
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool EndsWithIgnoringCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && EqualsIgnoringCase(text.substr(text.size() - suffix.size()), suffix);
 }
 
 std::optional<std::string> SegmentProblem(std::string_view segment) {
@@ -159,7 +147,7 @@ std::string RelationshipsPartName(std::string_view source) {
 bool IsRelationshipsPartName(std::string_view name) {
   const std::size_t slash = name.rfind('/');
   if (slash == std::string_view::npos || slash < 6) return false;
-  return EqualsIgnoringCase(name.substr(slash - 6, 6), "/_rels") && EndsWithIgnoringCase(name, ".rels");
+  return EqualsIgnoringAsciiCase(name.substr(slash - 6, 6), "/_rels") && EndsWithIgnoringAsciiCase(name, ".rels");
 }
 
 std::string_view PartExtension(std::string_view name) {
@@ -185,9 +173,9 @@ std::optional<ZipPiece> ParsePieceItemName(std::string_view item) {
   const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), piece.index);
   if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   const std::string_view rest = last.substr(close + 1);
-  if (EqualsIgnoringCase(rest, ".last.piece")) {
+  if (EqualsIgnoringAsciiCase(rest, ".last.piece")) {
     piece.last = true;
-  } else if (!EqualsIgnoringCase(rest, ".piece")) {
+  } else if (!EqualsIgnoringAsciiCase(rest, ".piece")) {
     return std::nullopt;
   }
   piece.partItem = std::string(item.substr(0, slash));

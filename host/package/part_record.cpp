@@ -2,18 +2,16 @@
 
 #include <algorithm>
 
+#include "host/package/ascii.h"
 #include "host/package/host_error.h"
 #include "host/package/part_name.h"
 
 namespace {
 
-bool StartsWith(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && SameContentType(text.substr(0, prefix.size()), prefix);
-}
-
 bool IsFontContentType(std::string_view contentType) {
   return SameContentType(contentType, kObfuscatedFontContentType) || SameContentType(contentType, kFontContentType) ||
-         StartsWith(contentType, "font/") || StartsWith(contentType, "application/x-font");
+         StartsWithIgnoringAsciiCase(contentType, "font/") ||
+         StartsWithIgnoringAsciiCase(contentType, "application/x-font");
 }
 
 }  // namespace
@@ -35,7 +33,7 @@ PartKind KindOfContentType(std::string_view contentType) {
     if (SameContentType(contentType, entry.contentType)) return entry.kind;
   }
   if (IsFontContentType(contentType)) return PartKind::kFont;
-  if (StartsWith(contentType, "image/")) return PartKind::kImage;
+  if (StartsWithIgnoringAsciiCase(contentType, "image/")) return PartKind::kImage;
   return PartKind::kOther;
 }
 

@@ -5,18 +5,12 @@
 #include <algorithm>
 #include <map>
 
+#include "host/package/ascii.h"
 #include "host/package/host_error.h"
 #include "host/package/part_name.h"
 #include "host/package/xml_markup.h"
 
 namespace {
-
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
 
 // Reads the content of a part item by item, each decompressed as it is read.
 class CPartSource final : public CByteSource {
@@ -167,7 +161,7 @@ void CXpsPackage::MapItems() {
       if (items[i].size != 0) ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is a folder with content");
       continue;
     }
-    if (EqualsIgnoringCase(itemName, kContentTypesItemName)) {
+    if (EqualsIgnoringAsciiCase(itemName, kContentTypesItemName)) {
       if (contentTypesItem_) ThrowInvalidInput(Path() + ": the package has two content types items");
       contentTypesItem_ = i;
       continue;

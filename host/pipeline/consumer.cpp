@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/package/ascii.h"
 #include "host/package/part_name.h"
 #include "host/pipeline/host_part.h"
 #include "host/pipeline/resource_parts.h"
@@ -28,9 +29,7 @@ constexpr NewPartKind kNewPartKinds[] = {
 
 // The image formats XPS allows, by the extensions they usually carry.
 std::string_view ImageContentTypeOf(std::string_view name) {
-  std::string extension(PartExtension(name));
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string extension = LowerAscii(PartExtension(name));
   if (extension == "png") return "image/png";
   if (extension == "jpg" || extension == "jpeg") return "image/jpeg";
   if (extension == "tif" || extension == "tiff") return "image/tiff";
