@@ -316,6 +316,19 @@ TEST(Command, JobTicketBecomesTheSequenceTicket) {
   EXPECT_NE(out.at("_rels/FixedDocumentSequence.fdseq.rels").find("/Metadata/Job_PT.xml"), std::string::npos);
 }
 
+TEST(Command, ShowsProgressOnATerminal) {
+  // script(1) gives the command a terminal for its standard error.
+  CTempDir dir;
+  XpsSpec spec;
+  spec.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  const std::string command = std::string(XPSWM_COMMAND) + " " + dir.Path("in.xps") + " " + dir.Path("out.xps");
+  const ProcessResult run = RunProcess({"script", "-qec", command, "/dev/null"});
+  EXPECT_EQ(run.exitStatus, 0) << run.out;
+  EXPECT_NE(run.out.find("xps-watermark: 3 pages done"), std::string::npos) << run.out;
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xps", "out.xps"}));
+}
+
 TEST(Command, HelpListsTheExitStatuses) {
   const ProcessResult help = RunCommand({"--help"});
   EXPECT_EQ(help.exitStatus, 0);

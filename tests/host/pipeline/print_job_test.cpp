@@ -4,12 +4,14 @@
 
 #include "host/pipeline/print_job.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "host/package/zip_writer.h"
 #include "platform/spooler/spooler.h"
 #include "tests/host/pipeline/job_runner.h"
 #include "tests/host/support/rendering.h"
@@ -23,7 +25,20 @@ struct PassThroughCase {
   XpsSpec spec;
   bool pieces = false;  // page 1 of document 1 split into interleaved pieces
   bool stored = false;  // every part stored uncompressed
+  bool zip64 = false;   // Zip64 records for every size, offset and the count
 };
+
+// Writes entries with the Zip64 records wherever they can be (libzip, which
+// makes the other packages, writes them only when they are needed).
+void WriteZip64(const std::string& path, const std::vector<ZipEntry>& entries) {
+  COutputFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), path);
+  CZipWriter writer(file, {1, 1});
+  for (const ZipEntry& entry : entries) {
+    CMemorySource source(std::make_shared<const std::vector<BYTE>>(entry.content.begin(), entry.content.end()));
+    writer.AddItem(entry.name, source, entry.stored ? ZipCompression::kStored : ZipCompression::kNormal, 0);
+  }
+  writer.Finish();
+}
 
 XpsSpec Spec(int documents, int pages, bool tickets, bool openXps, bool obfuscated = true) {
   XpsSpec spec;
@@ -56,7 +71,11 @@ class PassThrough : public ::testing::TestWithParam<PassThroughCase> {};
 
 TEST_P(PassThrough, ReproducesThePackagePartForPart) {
   CTempDir dir;
-  WriteZip(dir.Path("in.xps"), EntriesFor(GetParam()));
+  if (GetParam().zip64) {
+    WriteZip64(dir.Path("in.xps"), EntriesFor(GetParam()));
+  } else {
+    WriteZip(dir.Path("in.xps"), EntriesFor(GetParam()));
+  }
   const std::string before = ReadFile(dir.Path("in.xps"));
   const TestJobRun run = RunTestJob(dir.Path("in.xps"), dir.Path("out.xps"), {});
   ASSERT_EQ(run.result.outcome, JobOutcome::kSucceeded) << run.result.message;
@@ -73,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PassThroughCase{"OpenXps", Spec(1, 2, true, true)},
                       PassThroughCase{"PlainFont", Spec(1, 1, false, false, false)},
                       PassThroughCase{"InterleavedPieces", Spec(1, 2, false, false), true},
-                      PassThroughCase{"StoredParts", Spec(1, 2, true, false), false, true}),
+                      PassThroughCase{"StoredParts", Spec(1, 2, true, false), false, true},
+                      PassThroughCase{"Zip64", Spec(1, 2, true, false), false, false, true}),
     CaseName());
 
 TEST(PrintJob, PassesAPageThatIsNotWellFormedThroughUntouched) {
