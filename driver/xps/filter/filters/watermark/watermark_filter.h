@@ -15,12 +15,12 @@
 // failure is sent untouched; once its rewrite has begun, any failure stops
 // the page and the run.
 
+#include <memory>
+
 #include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/gdiplus_token.h"
 #include "driver/xps/filter/framework/xps_part_filter.h"
 #include "driver/xps/filter/markup/resource_cache.h"
-
-#include <memory>
 
 class CWatermarkFilter final : public CXpsPartFilter {
  public:
