@@ -4,7 +4,8 @@
 // child processes in the same run. Reports the times, their ratio and the
 // peak memory of each.
 //
-//   host_passthrough_bench [PAGES] [RUNS]      (default 1000 pages, 3 runs)
+//   host_passthrough_bench [PAGES] [RUNS] [MODULE]
+//                                              (default 1000 pages, 3 runs, the watermark module)
 //   host_passthrough_bench --make PAGES OUT    (the package, made by the above)
 //   host_passthrough_bench --rezip IN OUT      (the baseline, run by the above)
 //
@@ -31,7 +32,8 @@ extern char** environ;
 namespace {
 
 struct Measure {
-  double seconds = 0;
+  double seconds = 0;     // wall clock
+  double cpuSeconds = 0;  // user and system time: steadier on a busy machine
   long peakKilobytes = 0;
 };
 
@@ -53,6 +55,8 @@ Measure RunMeasured(const std::vector<std::string>& arguments) {
   Measure measure;
   measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   measure.peakKilobytes = usage.ru_maxrss;
+  measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
     std::exit(1);
@@ -106,6 +110,9 @@ int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--make") return Make(std::atoi(argv[2]), argv[3]);
   const std::string pages = argc > 1 ? argv[1] : "1000";
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  std::vector<std::string> command = {XPSWM_COMMAND};
+  if (argc > 3) command.insert(command.end(), {"--filter", argv[3]});
+  command.insert(command.end(), {"", ""});
 
   CTempDir dir;
   std::fflush(stdout);
@@ -113,13 +120,19 @@ int main(int argc, char** argv) {
 
   std::vector<Measure> passes, rezips;
   for (int run = 0; run < runs; ++run) {
-    passes.push_back(RunMeasured({XPSWM_COMMAND, dir.Path("in.xps"), dir.Path("pass.xps")}));
+    command[command.size() - 2] = dir.Path("in.xps");
+    command.back() = dir.Path("pass.xps");
+    passes.push_back(RunMeasured(command));
     rezips.push_back(RunMeasured({"/proc/self/exe", "--rezip", dir.Path("in.xps"), dir.Path("rezip.xps")}));
   }
   const Measure pass = Median(passes);
   const Measure rezip = Median(rezips);
-  std::printf("pass-through     %8.3f s  peak %7.1f MiB\n", pass.seconds, pass.peakKilobytes / 1024.0);
-  std::printf("unzip and rezip  %8.3f s  peak %7.1f MiB\n", rezip.seconds, rezip.peakKilobytes / 1024.0);
-  std::printf("ratio (pass-through / rezip): %.2f (median of %d runs)\n", pass.seconds / rezip.seconds, runs);
+  std::printf("                   wall       cpu      peak memory\n");
+  std::printf("pass-through     %7.3f s  %7.3f s  %7.1f MiB\n", pass.seconds, pass.cpuSeconds,
+              pass.peakKilobytes / 1024.0);
+  std::printf("unzip and rezip  %7.3f s  %7.3f s  %7.1f MiB\n", rezip.seconds, rezip.cpuSeconds,
+              rezip.peakKilobytes / 1024.0);
+  std::printf("ratio (pass-through / rezip): wall %.2f, cpu %.2f (median of %d runs)\n", pass.seconds / rezip.seconds,
+              pass.cpuSeconds / rezip.cpuSeconds, runs);
   return 0;
 }
