@@ -16,7 +16,10 @@ constexpr DWORD kProcessAttach = 1;
 }  // namespace
 
 CFilterModule::CFilterModule(const std::string& path) : path_(path) {
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module's code stays mapped after dlclose: the libraries it brings
+  // (fontconfig, FreeType, HarfBuzz) keep caches for the life of the
+  // process, and unmapping them before it ends would only orphan those.
+  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle_) {
     const char* reason = dlerror();
     ThrowModuleError("cannot load the filter module " + path + ": " + (reason ? reason : "unknown error"));

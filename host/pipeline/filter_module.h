@@ -29,7 +29,7 @@ class CFilterModule {
   using DllGetClassObjectFunction = HRESULT (*)(REFCLSID clsid, REFIID riid, void** object);
 
   std::string path_;
-  void* handle_ = nullptr;  // dlclose unloads it
+  void* handle_ = nullptr;  // dlclose releases it (the code stays mapped)
   DllMainFunction main_ = nullptr;
   DllCanUnloadNowFunction canUnloadNow_ = nullptr;
   DllGetClassObjectFunction getClassObject_ = nullptr;
