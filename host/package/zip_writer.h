@@ -64,8 +64,6 @@ class CZipWriter {
   // file. No item may follow.
   void Finish();
 
-  std::uint64_t ItemCount() const { return count_; }
-
  private:
   struct Item {
     std::string name;

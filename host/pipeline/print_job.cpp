@@ -45,8 +45,15 @@ CPrintJob::CPrintJob(PrintJobSettings settings) : outputPath_(settings.outputPat
   const int fd = mkstemps(pattern.data(), 5);
   if (fd < 0) ThrowOutputError(settings.outputPath + ": cannot create a file beside it: " + std::strerror(errno));
   temporaryPath_ = pattern;
+  std::unique_ptr<COutputFile> output;
   try {
-    auto output = std::make_unique<COutputFile>(fd, temporaryPath_);
+    output = std::make_unique<COutputFile>(fd, temporaryPath_);
+  } catch (...) {
+    close(fd);
+    Discard();
+    throw;
+  }
+  try {
     job_ = std::make_shared<CJobContext>(std::move(package), std::move(output), settings.zipLimits);
     if (settings.jobTicket) {
       std::shared_ptr<PartRecord> ticket =
