@@ -115,8 +115,9 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  CPrintJob job(std::move(settings));
+  // The module outlives the job, which may hold its filter until the end.
   CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath()));
+  CPrintJob job(std::move(settings));
   CComPtr<IPrintPipelineFilter> filter;
   if (const HRESULT hr = module.CreateFilter(CLSID_XpsWatermarkFilter, &filter); FAILED(hr)) {
     char code[16];
