@@ -39,9 +39,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       for (const ValueOption& candidate : kValueOptions) {
         if (name == candidate.name) option = &candidate;
       }
-      if (!option) {
+      const WatermarkOptionName* watermarkOption = option ? nullptr : FindWatermarkOption(name);
+      if (!option && !watermarkOption) {
         parsed.error = "unknown option " + name;
         return parsed;
+      }
+      if (watermarkOption && !watermarkOption->takesValue) {
+        if (equals != std::string::npos) {
+          parsed.error = "option " + name + " takes no value";
+          return parsed;
+        }
+        parsed.error = SetWatermarkOption(parsed.options.watermark, *watermarkOption, "");
+        if (!parsed.error.empty()) return parsed;
+        continue;
       }
       std::string value;
       if (equals != std::string::npos) {
@@ -56,10 +66,16 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         parsed.error = "option " + name + " needs a non-empty value";
         return parsed;
       }
-      option->store(parsed.options, value);
+      if (option) {
+        option->store(parsed.options, value);
+      } else if (parsed.error = SetWatermarkOption(parsed.options.watermark, *watermarkOption, value);
+                 !parsed.error.empty()) {
+        return parsed;
+      }
     }
   }
   if (parsed.options.help || parsed.options.version) return parsed;
+  if (parsed.error = CheckWatermarkOptions(parsed.options.watermark); !parsed.error.empty()) return parsed;
   if (positional.size() != 2) {
     parsed.error = positional.size() < 2 ? "INPUT and OUTPUT are required" : "too many arguments";
     return parsed;
@@ -81,6 +97,32 @@ Options:
   --printer NAME     printer name given to the filter (default: xps-watermark)
   --filter MODULE    filter module to load (default: libxpswatermark.so
                      beside this program)
+
+Watermark options (any of them writes the settings into the job's print
+ticket: the --job-ticket file, else INPUT's own job ticket, else an empty
+one; the watermark options replace any watermark the ticket has):
+  --text TEXT        the watermark text; the other watermark options need it
+  --font FACE        font face name (default: Arial)
+  --size POINTS      font size, 1 to 1000 (default: 48)
+  --style STYLE      regular, bold, italic or bolditalic (default: regular)
+  --color RRGGBB     text colour in hexadecimal (default: 808080)
+  --density PERCENT  grey density, 0 to 100, in place of a colour
+  --transparency PERCENT
+                     0 (opaque) to 100 (invisible) (default: 50)
+  --angle DEGREES    counter-clockwise rotation, -360 to 360 (default: 45)
+  --position X,Y     place of the centre, -100 to 100 each: 0,0 is the centre
+                     of the printable area, 100,100 its top-right corner,
+                     -100,-100 its bottom-left corner (default: 0,0)
+  --frame FRAME      none, circle or square (default: none)
+  --repeat           repeat the watermark across the page
+  --first-page-only  mark only the first page of each document
+
+Page options (a ticket without them gets A4, portrait, 600 dpi):
+  --paper PAPER      a3, a4, a5, letter or legal
+  --orientation ORIENTATION
+                     portrait or landscape
+  --resolution DPI   600 or 1200: the resolution of the paper's dot sizes
+
   -h, --help         show this help and exit
   --version          show the version and exit
 

@@ -6,6 +6,7 @@
 //     --job-ticket FILE  the job's print ticket, replacing the one the input has
 //     --printer NAME     the printer name the filter is told
 //     --filter MODULE    the filter module (the one built beside the command otherwise)
+//     the watermark, paper and resolution options of watermark_options.h
 //     --help, --version
 //
 // An option's value may also follow an "=" ("--printer=Office"); "--" ends
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/watermark_options.h"
+
 struct CommandOptions {
   std::string input;
   std::string output;
@@ -22,6 +25,7 @@ struct CommandOptions {
   std::optional<std::string> jobTicketFile;
   std::string printerName = "xps-watermark";
   std::optional<std::string> filterModule;
+  WatermarkOptions watermark;  // settings written into the job's ticket
   bool help = false;
   bool version = false;
 };

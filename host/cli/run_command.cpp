@@ -8,6 +8,7 @@
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
 #include "host/pipeline/filter_module.h"
 #include "host/pipeline/print_job.h"
@@ -112,6 +113,19 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
   if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
 }
 
+// The job's ticket with the command's settings written in, starting from
+// the --job-ticket file, else the input's own sequence ticket, else an empty
+// ticket.
+std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions& options) {
+  if (options.jobTicketFile) {
+    return BuildJobTicket(*ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile, options.watermark);
+  }
+  if (const auto own = ReadSequenceTicket(options.input)) {
+    return BuildJobTicket(*own, options.input + ": the job's print ticket", options.watermark);
+  }
+  return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
+}
+
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -145,7 +159,11 @@ ExitStatus RunCommand(const CommandOptions& options) {
     settings.outputPath = options.output;
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
-    if (options.jobTicketFile) settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
+    if (options.watermark.Any()) {
+      settings.jobTicket = BuildCommandTicket(options);
+    } else if (options.jobTicketFile) {
+      settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
+    }
     return RunJob(options, std::move(settings));
   } catch (const CHostError& error) {
     Report(error.what());

@@ -7,6 +7,7 @@
 
 #include "host/package/host_error.h"
 #include "host/package/xml_markup.h"
+#include "host/package/xps_package.h"
 
 namespace {
 
@@ -36,4 +37,15 @@ std::shared_ptr<const std::vector<BYTE>> ReadTicketFile(const std::string& path)
     ThrowInvalidInput(path + ": not a print ticket (the root element is not a Print Schema PrintTicket)");
   }
   return bytes;
+}
+
+std::shared_ptr<const std::vector<BYTE>> ReadSequenceTicket(const std::string& packagePath) {
+  const CXpsPackage package(packagePath);
+  const PackagePart& sequence = package.FixedRepresentation();
+  for (const PackageLink& link : package.ReadRelationships(sequence.name)) {
+    if (link.target && IsType(kPrintTicketType, link.relationship.type)) {
+      return std::make_shared<const std::vector<BYTE>>(package.ReadContent(*link.target));
+    }
+  }
+  return nullptr;
 }

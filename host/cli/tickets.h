@@ -16,3 +16,8 @@ std::shared_ptr<const std::vector<BYTE>> DefaultUserTicket();
 // naming the file when it cannot be read, is not well-formed, or is not a
 // Print Schema PrintTicket.
 std::shared_ptr<const std::vector<BYTE>> ReadTicketFile(const std::string& path);
+
+// The print ticket of the package's FixedDocumentSequence, as it stands in
+// the package, or null when it has none. Throws CHostError (invalid input)
+// for a package that cannot be read.
+std::shared_ptr<const std::vector<BYTE>> ReadSequenceTicket(const std::string& packagePath);
