@@ -120,8 +120,8 @@ std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions
   if (options.jobTicketFile) {
     return BuildJobTicket(*ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile, options.watermark);
   }
-  if (const auto own = ReadSequenceTicket(options.input)) {
-    return BuildJobTicket(*own, options.input + ": the job's print ticket", options.watermark);
+  if (const SequenceTicket own = ReadSequenceTicket(options.input); own.content) {
+    return BuildJobTicket(*own.content, options.input + ": " + own.partName, options.watermark);
   }
   return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
 }

@@ -39,13 +39,13 @@ std::shared_ptr<const std::vector<BYTE>> ReadTicketFile(const std::string& path)
   return bytes;
 }
 
-std::shared_ptr<const std::vector<BYTE>> ReadSequenceTicket(const std::string& packagePath) {
+SequenceTicket ReadSequenceTicket(const std::string& packagePath) {
   const CXpsPackage package(packagePath);
   const PackagePart& sequence = package.FixedRepresentation();
   for (const PackageLink& link : package.ReadRelationships(sequence.name)) {
     if (link.target && IsType(kPrintTicketType, link.relationship.type)) {
-      return std::make_shared<const std::vector<BYTE>>(package.ReadContent(*link.target));
+      return {link.target->name, std::make_shared<const std::vector<BYTE>>(package.ReadContent(*link.target))};
     }
   }
-  return nullptr;
+  return {};
 }

@@ -17,7 +17,12 @@ std::shared_ptr<const std::vector<BYTE>> DefaultUserTicket();
 // Print Schema PrintTicket.
 std::shared_ptr<const std::vector<BYTE>> ReadTicketFile(const std::string& path);
 
-// The print ticket of the package's FixedDocumentSequence, as it stands in
-// the package, or null when it has none. Throws CHostError (invalid input)
-// for a package that cannot be read.
-std::shared_ptr<const std::vector<BYTE>> ReadSequenceTicket(const std::string& packagePath);
+// The print ticket of a package's FixedDocumentSequence: its part name and
+// its content as it stands in the package (null when there is none).
+struct SequenceTicket {
+  std::string partName;
+  std::shared_ptr<const std::vector<BYTE>> content;
+};
+
+// Throws CHostError (invalid input) for a package that cannot be read.
+SequenceTicket ReadSequenceTicket(const std::string& packagePath);

@@ -278,6 +278,18 @@ INSTANTIATE_TEST_SUITE_P(
                                                          d.Path("out.xps")};
                        },
                        3, "other.xml: not a print ticket"},
+        RefusedRunCase{"WatermarkValueRefused",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "x", "--size", "huge", d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       2, "option --size needs a whole number from 1 to 1000, not \"huge\""},
+        RefusedRunCase{"WatermarkOverAJobTicketThatIsNoTicket",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "x", "--job-ticket", d.Path("other.xml"),
+                                                         d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       3, "other.xml: not a print ticket"},
         RefusedRunCase{"TicketMissing",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{"--ticket", d.Path("none.xml"), d.Path("in.xps"),
@@ -314,6 +326,45 @@ TEST(Command, JobTicketBecomesTheSequenceTicket) {
   const std::map<std::string, std::string> out = ItemsOf(dir.Path("out.xps"));
   EXPECT_EQ(out.at("Metadata/Job_PT.xml"), MakeTicket("job ticket"));
   EXPECT_NE(out.at("_rels/FixedDocumentSequence.fdseq.rels").find("/Metadata/Job_PT.xml"), std::string::npos);
+}
+
+// The shortest useful command: the input's own job ticket gets a watermark,
+// and every page draws it.
+TEST(Command, WatermarkOptionsMarkEveryPage) {
+  CTempDir dir;
+  XpsSpec spec;
+  spec.sequenceTicket = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  const std::string input = ReadFile(dir.Path("in.xps"));
+  const ProcessResult run = RunCommand({"--text", "DRAFT", "--color", "C00000", dir.Path("in.xps"), dir.Path("out.xps")});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_TRUE(ReadFile(dir.Path("in.xps")) == input);
+  const std::map<std::string, std::string> out = ItemsOf(dir.Path("out.xps"));
+  const std::string& ticket = out.at("Metadata/Job_PT.xml");
+  EXPECT_NE(ticket.find("<!-- sequence -->"), std::string::npos) << "not built on the input's ticket: " << ticket;
+  EXPECT_NE(ticket.find(">DRAFT<"), std::string::npos) << ticket;
+  const std::vector<std::string> before = RenderPages(dir.Path("in.xps"));
+  const std::vector<std::string> after = RenderPages(dir.Path("out.xps"));
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t page = 0; page < after.size(); ++page) {
+    EXPECT_TRUE(after[page] != before[page]) << "page " << page + 1 << " has no watermark";
+  }
+}
+
+TEST(Command, RefusesAnInputTicketItCannotWriteInto) {
+  // The input's own ticket binds the framework namespace as its default
+  // namespace, where the filter finds no keyword.
+  CTempDir dir;
+  XpsSpec spec;
+  spec.sequenceTicket = true;
+  std::vector<ZipEntry> entries = MakeXpsEntries(spec);
+  Edit(entries, "Metadata/Sequence_PT.xml", "<psf:PrintTicket xmlns:psf=", "<PrintTicket xmlns=\"urn:x\" xmlns:psf=");
+  Edit(entries, "Metadata/Sequence_PT.xml", "</psf:PrintTicket>", "</PrintTicket>");
+  WriteZip(dir.Path("in.xps"), entries);
+  const ProcessResult run = RunCommand({"--text", "x", dir.Path("in.xps"), dir.Path("out.xps")});
+  EXPECT_EQ(run.exitStatus, 3);
+  ExpectOneLineError(run, "in.xps: /Metadata/Sequence_PT.xml: not a print ticket");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
 }
 
 TEST(Command, ShowsProgressOnATerminal) {

@@ -46,8 +46,77 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"ThreeFiles", {"a", "b", "c"}, "too many arguments"},
                       RefusedCase{"UnknownOption", {"--colour", "red", "a", "b"}, "unknown option --colour"},
                       RefusedCase{"MissingValue", {"a", "b", "--ticket"}, "option --ticket needs a value"},
-                      RefusedCase{"EmptyValue", {"--printer=", "a", "b"}, "option --printer needs a non-empty value"}),
+                      RefusedCase{"EmptyValue", {"--printer=", "a", "b"}, "option --printer needs a non-empty value"},
+                      RefusedCase{"EmptyText", {"--text=", "a", "b"}, "option --text needs a non-empty value"}),
     CaseName());
+
+// Watermark values the ticket cannot take, each refused on its own line.
+INSTANTIATE_TEST_SUITE_P(
+    WatermarkValues, RefusedCommandLine,
+    ::testing::Values(
+        RefusedCase{"SizeWithUnit", {"--text", "x", "--size", "12pt", "a", "b"},
+                    "option --size needs a whole number from 1 to 1000, not \"12pt\""},
+        RefusedCase{"SizeZero", {"--text", "x", "--size=0", "a", "b"},
+                    "option --size needs a whole number from 1 to 1000, not \"0\""},
+        RefusedCase{"AngleBeyondATurn", {"--text", "x", "--angle", "361", "a", "b"},
+                    "option --angle needs a whole number from -360 to 360, not \"361\""},
+        RefusedCase{"NegativeTransparency", {"--text", "x", "--transparency", "-1", "a", "b"},
+                    "option --transparency needs a whole number from 0 to 100, not \"-1\""},
+        RefusedCase{"DensityWithPercentSign", {"--text", "x", "--density", "50%", "a", "b"},
+                    "option --density needs a whole number from 0 to 100, not \"50%\""},
+        RefusedCase{"ColorNotHexadecimal", {"--text", "x", "--color", "GG0000", "a", "b"},
+                    "option --color needs six hexadecimal digits RRGGBB, not \"GG0000\""},
+        RefusedCase{"ColorTooShort", {"--text", "x", "--color", "#FFF", "a", "b"},
+                    "option --color needs six hexadecimal digits RRGGBB, not \"#FFF\""},
+        RefusedCase{"ColorWithSign", {"--text", "x", "--color", "+1+2+3", "a", "b"},
+                    "option --color needs six hexadecimal digits RRGGBB, not \"+1+2+3\""},
+        RefusedCase{"PositionWithOneNumber", {"--text", "x", "--position", "10", "a", "b"},
+                    "option --position needs X,Y, two whole numbers from -100 to 100, not \"10\""},
+        RefusedCase{"PositionOffThePage", {"--text", "x", "--position", "0,101", "a", "b"},
+                    "option --position needs X,Y, two whole numbers from -100 to 100, not \"0,101\""},
+        RefusedCase{"PositionWithThreeNumbers", {"--text", "x", "--position", "1,2,3", "a", "b"},
+                    "option --position needs X,Y, two whole numbers from -100 to 100, not \"1,2,3\""},
+        RefusedCase{"UnknownStyle", {"--text", "x", "--style", "heavy", "a", "b"},
+                    "option --style needs one of regular, bold, italic, bolditalic, not \"heavy\""},
+        RefusedCase{"UnknownFrame", {"--text", "x", "--frame", "triangle", "a", "b"},
+                    "option --frame needs one of none, circle, square, not \"triangle\""},
+        RefusedCase{"UnknownPaper", {"--paper", "B5", "a", "b"},
+                    "option --paper needs one of a3, a4, a5, letter, legal, not \"B5\""},
+        RefusedCase{"UnknownOrientation", {"--orientation", "upright", "a", "b"},
+                    "option --orientation needs one of portrait, landscape, not \"upright\""},
+        RefusedCase{"OtherResolution", {"--resolution", "300", "a", "b"},
+                    "option --resolution needs 600 or 1200, not \"300\""},
+        RefusedCase{"TextWithAControlCharacter", {"--text", "a\x01b", "a", "b"},
+                    "option --text needs UTF-8 text without control characters"},
+        RefusedCase{"FontNotUtf8", {"--text", "x", "--font", "Caf\xE9", "a", "b"},
+                    "option --font needs UTF-8 text without control characters"},
+        RefusedCase{"FlagWithAValue", {"--text", "x", "--repeat=yes", "a", "b"}, "option --repeat takes no value"},
+        RefusedCase{"WatermarkWithoutText", {"--angle", "30", "a", "b"}, "the watermark options need --text"},
+        RefusedCase{"ColorAndDensity", {"--text", "x", "--color", "000000", "--density", "20", "a", "b"},
+                    "options --color and --density exclude each other"}),
+    CaseName());
+
+TEST(CommandLine, WatermarkOptionsTakeBothSpellingsAndAnyCase) {
+  const ParsedCommandLine parsed = ParseCommandLine({"--text=--repeat", "--style", "BOLD", "--first-page-only", "a",
+                                                     "--paper=LETTER", "--frame", "Square", "b"});
+  ASSERT_EQ(parsed.error, "");
+  const WatermarkOptions& watermark = parsed.options.watermark;
+  EXPECT_EQ(watermark.text, "--repeat");
+  EXPECT_FALSE(watermark.repeat);
+  EXPECT_TRUE(watermark.firstPageOnly);
+  EXPECT_EQ(watermark.fontStyle, "Bold");
+  EXPECT_EQ(watermark.frame, "Square");
+  EXPECT_EQ(watermark.paper, "Letter");
+  EXPECT_TRUE(watermark.Any());
+  EXPECT_EQ(parsed.options.input, "a");
+  EXPECT_EQ(parsed.options.output, "b");
+  // Page options alone build a ticket without a watermark.
+  const ParsedCommandLine page = ParseCommandLine({"--resolution", "1200", "a", "b"});
+  ASSERT_EQ(page.error, "");
+  EXPECT_TRUE(page.options.watermark.Any());
+  EXPECT_FALSE(page.options.watermark.watermarkGiven);
+  EXPECT_FALSE(ParseCommandLine({"a", "b"}).options.watermark.Any());
+}
 
 TEST(CommandLine, HelpAndVersionNeedNoFiles) {
   EXPECT_TRUE(ParseCommandLine({"--help"}).options.help);
