@@ -9,17 +9,13 @@
 // Anything else aborts, which the fuzzer reports as a finding.
 //
 // Built with clang's -fsanitize=fuzzer (XPSWM_LIBFUZZER) this is a libFuzzer
-// target; otherwise its own main below replays the files and folders named
-// on its command line (the seed corpus, under CTest).
+// target; otherwise replay_main.cpp replays the files and folders named on
+// its command line (the seed corpus, under CTest).
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -76,38 +72,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   return 0;
 }
-
-#ifndef XPSWM_LIBFUZZER
-
-// Replays every file named, and every file of every folder named, in name
-// order. Exit status 0 when all ran (a finding aborts), 2 for a usage error.
-int main(int argc, char** argv) {
-  std::vector<std::filesystem::path> inputs;
-  for (int i = 1; i < argc; ++i) {
-    const std::filesystem::path path = argv[i];
-    if (std::filesystem::is_directory(path)) {
-      for (const auto& entry : std::filesystem::directory_iterator(path)) {
-        if (entry.is_regular_file()) inputs.push_back(entry.path());
-      }
-    } else if (std::filesystem::is_regular_file(path)) {
-      inputs.push_back(path);
-    } else {
-      std::fprintf(stderr, "page_reserializer_fuzz: no such file or folder: %s\n", argv[i]);
-      return 2;
-    }
-  }
-  if (inputs.empty()) {
-    std::fprintf(stderr, "usage: page_reserializer_fuzz FILE-OR-FOLDER...\n");
-    return 2;
-  }
-  std::sort(inputs.begin(), inputs.end());
-  for (const std::filesystem::path& path : inputs) {
-    std::ifstream file(path, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-  }
-  std::printf("page_reserializer_fuzz: %zu inputs replayed\n", inputs.size());
-  return 0;
-}
-
-#endif
