@@ -118,7 +118,8 @@ one; the watermark options replace any watermark the ticket has):
   --first-page-only  mark only the first page of each document
 
 Page options (a ticket without them gets A4, portrait, 600 dpi):
-  --paper PAPER      a3, a4, a5, letter or legal
+  --paper PAPER      a3, a4, a5, letter or legal; replaces the ticket's paper
+                     and writes the resolution too (600 unless --resolution)
   --orientation ORIENTATION
                      portrait or landscape
   --resolution DPI   600 or 1200: the resolution of the paper's dot sizes

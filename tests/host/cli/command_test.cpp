@@ -383,7 +383,7 @@ TEST(Command, ShowsProgressOnATerminal) {
 TEST(Command, HelpListsTheExitStatuses) {
   const ProcessResult help = RunCommand({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
-  for (const char* line : {"Usage: xps-watermark [OPTIONS] INPUT OUTPUT", "--job-ticket FILE", "  3  INPUT",
+  for (const char* line : {"Usage: xps-watermark [OPTIONS] INPUT OUTPUT", "--job-ticket FILE", "--text TEXT", "--resolution DPI", "  3  INPUT",
                            "  5  the job was cancelled", "  6  the filter deleted the job"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }
