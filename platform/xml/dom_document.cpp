@@ -172,9 +172,15 @@ HRESULT CDomDocument::load(VARIANT source, VARIANT_BOOL* isSuccessful) {
   if (!isSuccessful) return E_POINTER;
   *isSuccessful = VARIANT_FALSE;
   if (source.vt != VT_UNKNOWN || !source.punkVal) return E_INVALIDARG;
+  // An IStream is a sequential stream too, and an object may answer only the
+  // derived interface; either one lends its Read to the parser.
   CComPtr<ISequentialStream> stream;
   if (FAILED(source.punkVal->QueryInterface(IID_ISequentialStream, reinterpret_cast<void**>(&stream)))) {
-    return E_INVALIDARG;
+    CComPtr<IStream> full;
+    if (FAILED(source.punkVal->QueryInterface(IID_IStream, reinterpret_cast<void**>(&full)))) {
+      return E_INVALIDARG;
+    }
+    stream = full;
   }
   return Guarded([&] {
     CTreeParser parser(preserveWhiteSpace_, false);

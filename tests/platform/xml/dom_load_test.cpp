@@ -57,14 +57,38 @@ std::string LargeDocument() {
   return xml + "</r>";
 }
 
+// An object that answers IStream and nothing else (not ISequentialStream),
+// as single-interface objects do; it reads from the stream it wraps.
+class CIStreamOnly final : public CPlatformObject<IStream> {
+ public:
+  explicit CIStreamOnly(ISequentialStream* bytes) : bytes_(bytes) {}
+
+  HRESULT Read(void* buffer, ULONG count, ULONG* read) override { return bytes_->Read(buffer, count, read); }
+  HRESULT Write(const void*, ULONG, ULONG*) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Seek(LARGE_INTEGER, DWORD, ULARGE_INTEGER*) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT SetSize(ULARGE_INTEGER) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Commit(DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Revert() override { return STG_E_INVALIDFUNCTION; }
+  HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Stat(STATSTG*, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  HRESULT Clone(IStream**) override { return STG_E_INVALIDFUNCTION; }
+
+ private:
+  CComPtr<ISequentialStream> bytes_;
+};
+
 // Streams of every shape the filter hands the loader: whole, trickled a byte
 // at a time (so the encoding probe and multi-byte characters are split),
-// UTF-16, and larger than one read.
+// UTF-16, larger than one read, and behind an object that answers only
+// IStream.
 struct StreamCase {
   const char* name;
   std::string bytes;
   ULONG chunk;
   std::string lastItemText;
+  bool onlyIStream = false;
 };
 
 class DomLoadStream : public XmlTest, public ::testing::WithParamInterface<StreamCase> {};
@@ -72,8 +96,10 @@ class DomLoadStream : public XmlTest, public ::testing::WithParamInterface<Strea
 TEST_P(DomLoadStream, LoadsTheWholeStream) {
   const StreamCase& row = GetParam();
   CComPtr<IXMLDOMDocument2> document = NewDocument();
-  CComPtr<CByteStream> stream = ByteStream(row.bytes, row.chunk);
-  const LoadResult result = LoadFrom(document, stream);
+  CComPtr<CByteStream> bytes = ByteStream(row.bytes, row.chunk);
+  CComPtr<IUnknown> source = bytes.Get();
+  if (row.onlyIStream) source.Attach(new CIStreamOnly(bytes));
+  const LoadResult result = LoadFrom(document, source);
   ASSERT_EQ(result.hr, S_OK);
   EXPECT_EQ(result.ok, VARIANT_TRUE);
   EXPECT_EQ(ErrorCode(document), 0);
@@ -90,6 +116,7 @@ const StreamCase kStreamCases[] = {
     {"Utf16WithBom", Utf16LeWithBom("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r><b>\xE2\x82\xAC</b></r>"), 3,
      "\xE2\x82\xAC"},
     {"ManyReads", LargeDocument(), 1 << 20, "caf\xC3\xA9 4999"},
+    {"OnlyIStream", "<r><a>x</a><b>caf\xC3\xA9</b></r>", 5, "caf\xC3\xA9", true},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, DomLoadStream, ::testing::ValuesIn(kStreamCases), CaseName());
 

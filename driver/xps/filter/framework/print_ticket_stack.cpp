@@ -1,12 +1,10 @@
 #include "driver/xps/filter/framework/print_ticket_stack.h"
 
 #include <memory>
-#include <new>
 
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/framework/print_read_istream.h"
 #include "driver/xps/filter/framework/print_read_sequential_stream.h"
-#include "driver/xps/filter/framework/unknown_base.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 #include "driver/xps/filter/printticket/ticket_merge.h"
 #include "platform/com/runtime.h"
@@ -52,30 +50,6 @@ HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocu
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
-}
-
-// The XML services load a document only from an object that answers
-// ISequentialStream, and the per-user ticket's IStream adapter answers
-// IStream alone (as every object of the module's COM base answers its one
-// interface). This view lends a stream's Read to the loader.
-class CSequentialView final : public CUnknownBase<ISequentialStream> {
- public:
-  explicit CSequentialView(IStream* stream) : stream_(stream) {}
-
-  HRESULT Read(void* buffer, ULONG count, ULONG* read) override { return stream_->Read(buffer, count, read); }
-  HRESULT Write(const void*, ULONG, ULONG*) override { return E_NOTIMPL; }
-
- private:
-  ~CSequentialView() override = default;
-
-  CComPtr<IStream> stream_;
-};
-
-HRESULT LoadFromStream(IXMLDOMDocument2* dom, IStream* stream) {
-  CComPtr<ISequentialStream> view;
-  view.Attach(new (std::nothrow) CSequentialView(stream));
-  if (!view) return E_OUTOFMEMORY;
-  return LoadFrom(dom, view);
 }
 
 HRESULT DocumentStream(IXMLDOMDocument2* dom, IStream** stream) {
@@ -278,7 +252,7 @@ HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket
   if (FAILED(hr)) return hr;
   LARGE_INTEGER start{};
   hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (SUCCEEDED(hr)) hr = LoadFromStream(dom, stream);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
