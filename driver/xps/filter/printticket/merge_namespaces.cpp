@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "driver/xps/filter/printticket/dom_attributes.h"
+#include "driver/xps/filter/printticket/dom_iteration.h"
 #include "driver/xps/filter/printticket/merge_ticket_document.h"
 #include "driver/xps/filter/printticket/prefix_rename.h"
 #include "driver/xps/filter/printticket/ticket_namespaces.h"
@@ -27,50 +28,35 @@ HRESULT FindTicketRoot(IXMLDOMDocument2* dom, IXMLDOMElement** root) {
   if (!root) return E_POINTER;
   *root = nullptr;
   if (!dom) return E_POINTER;
-  CComPtr<IXMLDOMNodeList> children;
-  HRESULT hr = dom->get_childNodes(&children);
-  if (FAILED(hr)) return hr;
-  LONG count = 0;
-  hr = children->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> child;
-    hr = children->get_item(i, &child);
-    if (FAILED(hr)) return hr;
-    if (!child) continue;
+  // The first child that decides ends the walk with its answer.
+  HRESULT decided = E_FAIL;
+  const HRESULT hr = ForEachChild(dom, [&](IXMLDOMNode* child) {
     CSysString name;
-    hr = child->get_nodeName(name.Out());
-    if (FAILED(hr)) return hr;
+    const HRESULT named = child->get_nodeName(name.Out());
+    if (FAILED(named)) return named;
     switch (JudgeRootName(name.Text())) {
       case RootCandidate::Refused:
-        return E_FAIL;
-      case RootCandidate::Root:
-        return AsElement(child, root);
-      case RootCandidate::Other:
         break;
+      case RootCandidate::Root:
+        decided = AsElement(child, root);
+        break;
+      case RootCandidate::Other:
+        return S_OK;
     }
-  }
-  return E_FAIL;
+    return S_FALSE;
+  });
+  return FAILED(hr) ? hr : decided;
 }
 
 HRESULT CollectNamespaces(CNamespaceTable& table, IXMLDOMElement* root) {
   if (!root) return E_POINTER;
   table.Clear();
-  CComPtr<IXMLDOMNamedNodeMap> attributes;
-  HRESULT hr = root->get_attributes(&attributes);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  LONG count = 0;
-  hr = attributes->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    AttributeText attribute;
-    hr = ReadAttributeAt(attributes, i, &attribute);
-    if (FAILED(hr)) return hr;
-    if (!IsPrefixDeclaration(attribute.name.Text())) continue;
-    hr = table.Append(attribute.name.Text(), attribute.text.Text());
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+  const HRESULT hr = ForEachAttribute(root, [&](const AttributeText& attribute) {
+    if (!IsPrefixDeclaration(attribute.name.Text())) return S_OK;
+    const HRESULT appended = table.Append(attribute.name.Text(), attribute.text.Text());
+    return FAILED(appended) ? appended : S_OK;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
 
 // When a document declares only one of the two private namespaces, only the

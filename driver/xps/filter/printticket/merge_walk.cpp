@@ -4,6 +4,7 @@
 
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/printticket/dom_attributes.h"
+#include "driver/xps/filter/printticket/dom_iteration.h"
 #include "driver/xps/filter/printticket/dom_values.h"
 #include "driver/xps/filter/printticket/ticket_namespaces.h"
 
@@ -21,21 +22,13 @@ HRESULT MergeChildren(CMergeTicketDocument& baseDoc, IXMLDOMNode* deltaNode, LPC
   *hasChildren = SUCCEEDED(hr) && any == VARIANT_TRUE;
   if (!*hasChildren) return hr;
 
-  CComPtr<IXMLDOMNodeList> children;
-  hr = deltaNode->get_childNodes(&children);
-  if (FAILED(hr)) return hr;
-  LONG count = 0;
-  hr = children->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> child;
-    hr = children->get_item(i, &child);
-    if (FAILED(hr)) return hr;
-    if (!child) continue;
-    hr = MergeNode(baseDoc, child, path);
-    if (FAILED(hr) || hr == MERGE_NOT_FOUND) return hr;
-  }
-  return hr;
+  HRESULT last = S_OK;
+  hr = ForEachChild(deltaNode, [&](IXMLDOMNode* child) {
+    last = MergeNode(baseDoc, child, path);
+    if (last == MERGE_NOT_FOUND) return S_FALSE;
+    return FAILED(last) ? last : S_OK;
+  });
+  return FAILED(hr) ? hr : last;
 }
 
 // A leaf of the delta (or a value) against the base: a value found in the
@@ -132,40 +125,21 @@ HRESULT CopyAttributes(IXMLDOMNode* deltaNode, IXMLDOMElement* copy) {
   CComPtr<IXMLDOMElement> source;
   HRESULT hr = AsElement(deltaNode, &source);
   if (FAILED(hr)) return hr;
-  CComPtr<IXMLDOMNamedNodeMap> attributes;
-  hr = source->get_attributes(&attributes);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  LONG count = 0;
-  hr = attributes->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    AttributeText attribute;
-    hr = ReadAttributeAt(attributes, i, &attribute);
-    if (FAILED(hr)) return hr;
+  hr = ForEachAttribute(source, [&](const AttributeText& attribute) {
     CSysString value;
-    hr = ReadAttribute(source, attribute.name.Text(), &value);
-    if (SUCCEEDED(hr)) hr = WriteAttribute(copy, attribute.name.Text(), value.Text());
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+    HRESULT copied = ReadAttribute(source, attribute.name.Text(), &value);
+    if (SUCCEEDED(copied)) copied = WriteAttribute(copy, attribute.name.Text(), value.Text());
+    return FAILED(copied) ? copied : S_OK;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CopyChildrenInto(CMergeTicketDocument& baseDoc, IXMLDOMNode* deltaNode, IXMLDOMNode* copy) {
-  CComPtr<IXMLDOMNodeList> children;
-  HRESULT hr = deltaNode->get_childNodes(&children);
-  if (FAILED(hr)) return hr;
-  LONG count = 0;
-  hr = children->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> child;
-    hr = children->get_item(i, &child);
-    if (FAILED(hr)) return hr;
-    if (!child) continue;
-    hr = CopyNodeInto(baseDoc, child, copy);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+  const HRESULT hr = ForEachChild(deltaNode, [&](IXMLDOMNode* child) {
+    const HRESULT copied = CopyNodeInto(baseDoc, child, copy);
+    return FAILED(copied) ? copied : S_OK;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CreateFrameworkElement(CMergeTicketDocument& baseDoc, ElementKind kind, IXMLDOMNode** element) {

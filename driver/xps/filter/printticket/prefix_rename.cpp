@@ -6,6 +6,7 @@
 
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/printticket/dom_attributes.h"
+#include "driver/xps/filter/printticket/dom_iteration.h"
 #include "driver/xps/filter/printticket/merge_ticket_document.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 
@@ -20,22 +21,14 @@ bool Contains(LPCWSTR text, LPCWSTR part) { return std::u16string_view(text).fin
 // One attribute of an element as it was before any rename touched it: the
 // loop below changes the attribute map it would otherwise walk.
 HRESULT SnapshotAttributes(IXMLDOMElement* element, std::vector<AttributeText>& snapshot) {
-  CComPtr<IXMLDOMNamedNodeMap> attributes;
-  HRESULT hr = element->get_attributes(&attributes);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  LONG count = 0;
-  hr = attributes->get_length(&count);
-  if (FAILED(hr)) return hr;
-  try {
-    snapshot.resize(static_cast<std::size_t>(count));
-  } catch (const std::bad_alloc&) {
-    return E_OUTOFMEMORY;
-  }
-  for (LONG i = 0; i < count; ++i) {
-    hr = ReadAttributeAt(attributes, i, &snapshot[static_cast<std::size_t>(i)]);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+  return ForEachAttribute(element, [&snapshot](AttributeText& attribute) {
+    try {
+      snapshot.push_back(std::move(attribute));
+    } catch (const std::bad_alloc&) {
+      return E_OUTOFMEMORY;
+    }
+    return S_OK;
+  });
 }
 
 // A Value typed as a QName holds a qualified name as its text.
@@ -141,21 +134,11 @@ HRESULT ApplyRenames(IXMLDOMElement* root, const CPrefixRenameList& renames) {
 HRESULT RenameChildren(IXMLDOMNode* node, const CPrefixMap& map) {
   if (!node) return E_POINTER;
   if (map.IsEmpty()) return S_OK;
-  CComPtr<IXMLDOMNodeList> children;
-  HRESULT hr = node->get_childNodes(&children);
-  if (FAILED(hr)) return hr;
-  LONG count = 0;
-  hr = children->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> child;
-    hr = children->get_item(i, &child);
-    if (FAILED(hr)) return hr;
-    if (!child) continue;
-    hr = RenameInSubtree(child, map);
-    if (FAILED(hr)) return hr;
-  }
-  return S_OK;
+  const HRESULT hr = ForEachChild(node, [&map](IXMLDOMNode* child) {
+    const HRESULT renamed = RenameInSubtree(child, map);
+    return FAILED(renamed) ? renamed : S_OK;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT RenameInSubtree(IXMLDOMNode* node, const CPrefixMap& map) {

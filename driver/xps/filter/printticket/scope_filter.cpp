@@ -1,10 +1,9 @@
 #include "driver/xps/filter/printticket/scope_filter.h"
 
-#include <algorithm>
 #include <string_view>
 
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/printticket/dom_attributes.h"
+#include "driver/xps/filter/printticket/dom_iteration.h"
 
 namespace {
 
@@ -52,30 +51,15 @@ HRESULT CScopedTicketDocument::FilterScope(LONG scope) {
   return FilterChildren(root, rootPath.Get());
 }
 
-// Children are visited by index; when a child's filtering removed nodes, the
-// count and the index go back by as many, so that the node that moved into
-// the freed place is visited next (two adjacent job settings both go).
+// A child's filtering may remove nodes; the walk counts them, so that the
+// node that moved into the freed place is visited next (two adjacent job
+// settings both go).
 HRESULT CScopedTicketDocument::FilterChildren(IXMLDOMNode* node, LPCWSTR path) {
-  CComPtr<IXMLDOMNodeList> children;
-  HRESULT hr = node->get_childNodes(&children);
-  if (FAILED(hr)) return hr;
-  LONG count = 0;
-  hr = children->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    CComPtr<IXMLDOMNode> child;
-    hr = children->get_item(i, &child);
-    if (FAILED(hr)) return hr;
-    if (!child) continue;
-    LONG removed = 0;
-    hr = FilterNode(child, path, &removed);
-    if (FAILED(hr)) return hr;
-    if (removed > 0) {
-      count -= removed;
-      i = std::max<LONG>(i - removed, -1);
-    }
-  }
-  return S_OK;
+  const HRESULT hr = ForEachChild(node, [&](IXMLDOMNode* child, LONG* removed) {
+    const HRESULT filtered = FilterNode(child, path, removed);
+    return FAILED(filtered) ? filtered : S_OK;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
 
 // In practice the attribute is the element's name, and the path finds the
@@ -86,37 +70,27 @@ HRESULT CScopedTicketDocument::FilterNode(IXMLDOMNode* node, LPCWSTR parentPath,
   HRESULT hr = ClassifyNode(node, &kind);
   if (FAILED(hr) || kind == ElementOther) return hr;
 
-  CComPtr<IXMLDOMNamedNodeMap> attributes;
-  hr = node->get_attributes(&attributes);
-  if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  LONG count = 0;
-  hr = attributes->get_length(&count);
-  if (FAILED(hr)) return hr;
-  for (LONG i = 0; i < count; ++i) {
-    AttributeText attribute;
-    hr = ReadAttributeAt(attributes, i, &attribute);
-    if (FAILED(hr)) return hr;
+  hr = ForEachAttribute(node, [&](const AttributeText& attribute) {
     CWideBuffer path;
     try {
       path.Assign(parentPath);
     } catch (const CXDException& e) {
       return e.GetHResult();
     }
-    hr = AppendStep(attribute.text.Get(), kind, path);
-    if (FAILED(hr)) return hr;
+    HRESULT step = AppendStep(attribute.text.Get(), kind, path);
+    if (FAILED(step)) return step;
     CComPtr<IXMLDOMNode> found;
-    hr = FindInDoc(path.Get(), &found);
-    if (FAILED(hr)) return hr;
-    if (hr != MERGE_FOUND) continue;
+    step = FindInDoc(path.Get(), &found);
+    if (FAILED(step)) return step;
+    if (step != MERGE_FOUND) return S_OK;
     if (KeepForScope(attribute.text.Text())) {
-      hr = FilterChildren(node, path.Get());
-      if (FAILED(hr)) return hr;
-      continue;
+      step = FilterChildren(node, path.Get());
+      return FAILED(step) ? step : S_OK;
     }
-    hr = RemoveFromParent(found);
-    if (FAILED(hr)) return hr;
+    step = RemoveFromParent(found);
+    if (FAILED(step)) return step;
     ++*removed;
-    return S_OK;
-  }
-  return S_OK;
+    return S_FALSE;
+  });
+  return FAILED(hr) ? hr : S_OK;
 }
