@@ -2,11 +2,11 @@
 
 #include <string_view>
 
+#include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/attribute_escape.h"
-#include "driver/xps/filter/printticket/sys_string.h"
 
 namespace {
 

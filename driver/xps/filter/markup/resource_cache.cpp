@@ -1,8 +1,9 @@
 #include "driver/xps/filter/markup/resource_cache.h"
 
 #include <exception>
-#include <memory>
 #include <utility>
+
+#include "driver/xps/filter/common/sys_string.h"
 
 namespace {
 
@@ -12,11 +13,10 @@ constexpr DWORD kErrorAlreadyExists = 183;
 // text is taken up to its terminator, as LookupUri takes its key.
 template <typename Getter>
 HRESULT TakeWriterText(Getter get, std::u16string* text) {
-  BSTR handedOut = nullptr;
-  const HRESULT hr = get(&handedOut);
-  const std::unique_ptr<WCHAR, decltype(&SysFreeString)> owned(handedOut, &SysFreeString);
+  CSysString handedOut;
+  const HRESULT hr = get(handedOut.Out());
   if (FAILED(hr)) return hr;
-  text->assign(handedOut ? handedOut : u"");
+  text->assign(handedOut.Text());
   return S_OK;
 }
 

@@ -2,7 +2,7 @@
 // Element and attribute operations of the merge, by qualified name, with the
 // text as system strings. None throws.
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 #include "platform/com/comptr.h"
 #include "platform/xml/dom.h"
 

@@ -2,7 +2,7 @@
 // Small helpers for reading and writing DOM values as system strings, shared
 // by the ticket document and its queries.
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 #include "platform/com/variant.h"
 #include "platform/xml/dom.h"
 

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 
 // One declaration: its attribute name ("xmlns:psk") and its URI.
 struct NamespaceEntry {

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 
 inline constexpr LONG kNotInList = -1;
 

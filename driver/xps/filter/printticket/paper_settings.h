@@ -3,7 +3,7 @@
 // paper-size keywords: the sheet the job is laid out on and the sheet the
 // device prints on.
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 
 // One paper-size block. The initialisers are the values a caller starts the

@@ -21,7 +21,7 @@
 // copies for the caller to free; a caller passes them in null (a string held
 // there would not be freed). No method throws; only the constructor does.
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 #include "platform/com/comptr.h"
 #include "platform/xml/dom.h"
 

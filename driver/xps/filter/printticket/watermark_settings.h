@@ -3,7 +3,7 @@
 // "PageQXdmWatermark" of a page's effective ticket, read into one record that
 // the watermark model turns into a watermark.
 
-#include "driver/xps/filter/printticket/sys_string.h"
+#include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 
 // Fields in this order. The integer initialisers are the values a caller

@@ -12,8 +12,8 @@
 //
 // The watermark (source) is not referenced: the writer is part of it.
 
+#include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/markup/resource_part_writer.h"
-#include "driver/xps/filter/printticket/sys_string.h"
 
 class CWatermark;
 

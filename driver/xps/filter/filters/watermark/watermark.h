@@ -19,9 +19,9 @@
 // font and dictionary parts) is shared through the job's resource cache, by
 // key.
 
+#include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
-#include "driver/xps/filter/printticket/sys_string.h"
 #include "platform/com/comptr.h"
 #include "platform/pipeline/xps_parts.h"
 #include "platform/xml/dom.h"

@@ -1,7 +1,8 @@
 #pragma once
 // CSysString: owns one system string (BSTR) and frees it, so that strings
-// coming out of the XML services and the queries cannot leak on an early
-// return. Null and empty are treated alike throughout.
+// coming out of the XML services, the ticket queries and the part writers
+// cannot leak on an early return. Null and empty are treated alike
+// throughout.
 
 #include <utility>
 
