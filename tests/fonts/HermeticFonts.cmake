@@ -20,10 +20,7 @@ set(XPSWM_TEST_FONTCONFIG ${XPSWM_TEST_FONTS_BINARY_DIR}/fonts.conf)
 set(_members_dir ${XPSWM_TEST_FONTS_BINARY_DIR}/members)
 set(_debian /usr/share/fonts/truetype)
 
-# Reading, editing and writing sfnt files, and the tool built on it.
-xpswm_library(sfnt_edit
-  ${XPSWM_TEST_FONTS_SOURCE_DIR}/sfnt_edit.cpp
-  ${XPSWM_TEST_FONTS_SOURCE_DIR}/sfnt_file.cpp)
+# The tool that derives test fonts, over the sfnt library of tests/fonts.
 add_executable(derive_font ${XPSWM_TEST_FONTS_SOURCE_DIR}/derive_font.cpp)
 target_link_libraries(derive_font PRIVATE sfnt_edit)
 xpswm_warnings(derive_font)
