@@ -89,12 +89,12 @@ int Rezip(const char* in, const char* out) {
 // The package: ten documents with a tenth of the pages each, every page
 // with a print ticket of its own.
 int Make(int pages, const char* out) {
-  XpsSpec spec;
-  spec.documents = 10;
-  spec.pagesPerDocument = std::max(1, pages / spec.documents);
-  spec.pageTickets = true;
-  WriteZip(out, MakeXpsEntries(spec));
-  std::printf("package: %d pages, %zu bytes\n", spec.documents * spec.pagesPerDocument, ReadFile(out).size());
+  XpsShape shape;
+  shape.documents = 10;
+  shape.pagesPerDocument = std::max(1, pages / shape.documents);
+  shape.pageTickets = true;
+  WriteZip(out, MakeXpsEntries(shape));
+  std::printf("package: %d pages, %zu bytes\n", shape.documents * shape.pagesPerDocument, ReadFile(out).size());
   return 0;
 }
 

@@ -37,10 +37,10 @@ void ExpectOneLineError(const ProcessResult& run, const std::string& expected) {
 
 TEST(Command, PassesAPackageThroughTheWatermarkModuleUnchanged) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.documents = 2;
-  spec.sequenceTicket = spec.documentTickets = spec.pageTickets = spec.coreProperties = true;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.documents = 2;
+  shape.sequenceTicket = shape.documentTickets = shape.pageTickets = shape.coreProperties = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.xps")});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_EQ(run.err, "");  // no progress report when standard error is not a terminal
@@ -195,9 +195,9 @@ class ScriptedEnding : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(ScriptedEnding, HasItsOwnExitStatusAndLeavesNoOutput) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.pagesPerDocument = 3;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const ProcessResult run = RunScripted(GetParam().script, dir.Path("in.xps"), dir.Path("out.xps"));
   EXPECT_EQ(run.exitStatus, GetParam().exitStatus) << run.err;
   ExpectOneLineError(run, GetParam().message);
@@ -316,9 +316,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Command, JobTicketBecomesTheSequenceTicket) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.sequenceTicket = true;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.sequenceTicket = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   WriteFile(dir.Path("job.xml"), MakeTicket("job ticket"));
   const ProcessResult run =
       RunCommand({"--job-ticket", dir.Path("job.xml"), "--printer", "Office", dir.Path("in.xps"), dir.Path("out.xps")});
@@ -332,9 +332,9 @@ TEST(Command, JobTicketBecomesTheSequenceTicket) {
 // and every page draws it.
 TEST(Command, WatermarkOptionsMarkEveryPage) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.sequenceTicket = true;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.sequenceTicket = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const std::string input = ReadFile(dir.Path("in.xps"));
   const ProcessResult run = RunCommand({"--text", "DRAFT", "--color", "C00000", dir.Path("in.xps"), dir.Path("out.xps")});
   ASSERT_EQ(run.exitStatus, 0) << run.err;
@@ -355,9 +355,9 @@ TEST(Command, RefusesAnInputTicketItCannotWriteInto) {
   // The input's own ticket binds the framework namespace as its default
   // namespace, where the filter finds no keyword.
   CTempDir dir;
-  XpsSpec spec;
-  spec.sequenceTicket = true;
-  std::vector<ZipEntry> entries = MakeXpsEntries(spec);
+  XpsShape shape;
+  shape.sequenceTicket = true;
+  std::vector<ZipEntry> entries = MakeXpsEntries(shape);
   Edit(entries, "Metadata/Sequence_PT.xml", "<psf:PrintTicket xmlns:psf=", "<PrintTicket xmlns=\"urn:x\" xmlns:psf=");
   Edit(entries, "Metadata/Sequence_PT.xml", "</psf:PrintTicket>", "</PrintTicket>");
   WriteZip(dir.Path("in.xps"), entries);
@@ -370,9 +370,9 @@ TEST(Command, RefusesAnInputTicketItCannotWriteInto) {
 TEST(Command, ShowsProgressOnATerminal) {
   // script(1) gives the command a terminal for its standard error.
   CTempDir dir;
-  XpsSpec spec;
-  spec.pagesPerDocument = 3;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const std::string command = std::string(XPSWM_COMMAND) + " " + dir.Path("in.xps") + " " + dir.Path("out.xps");
   const ProcessResult run = RunProcess({"script", "-qec", command, "/dev/null"});
   EXPECT_EQ(run.exitStatus, 0) << run.out;

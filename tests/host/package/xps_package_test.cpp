@@ -43,10 +43,10 @@ std::string RefusalOf(const std::function<void()>& action) {
 
 TEST(XpsPackage, FindsTheStructureOfAPackage) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.documents = 2;
-  spec.pageTickets = true;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.documents = 2;
+  shape.pageTickets = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const CXpsPackage package(dir.Path("in.xps"));
   EXPECT_EQ(package.FixedRepresentation().name, "/FixedDocumentSequence.fdseq");
   EXPECT_EQ(package.Flavour(), XpsFlavour::kXps);
@@ -70,9 +70,9 @@ TEST(XpsPackage, FindsTheStructureOfAPackage) {
 
 TEST(XpsPackage, RecognisesOpenXps) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.openXps = true;
-  WriteZip(dir.Path("in.oxps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.openXps = true;
+  WriteZip(dir.Path("in.oxps"), MakeXpsEntries(shape));
   const CXpsPackage package(dir.Path("in.oxps"));
   EXPECT_EQ(package.Flavour(), XpsFlavour::kOpenXps);
   EXPECT_EQ(package.ReadPageReferences(*package.ReadDocumentReferences(package.FixedRepresentation())[0]).size(), 2u);

@@ -51,8 +51,8 @@ std::string ContentOf(IPartBase* part) {
 
 class PipelineObjects : public ::testing::Test {
  protected:
-  void Open(const XpsSpec& spec, const std::function<void(std::vector<ZipEntry>&)>& edit = {}) {
-    std::vector<ZipEntry> entries = MakeXpsEntries(spec);
+  void Open(const XpsShape& shape, const std::function<void(std::vector<ZipEntry>&)>& edit = {}) {
+    std::vector<ZipEntry> entries = MakeXpsEntries(shape);
     if (edit) edit(entries);
     WriteZip(dir_.Path("in.xps"), entries);
     const std::string out = dir_.Path("out.xps");
@@ -88,9 +88,9 @@ class PipelineObjects : public ::testing::Test {
 };
 
 TEST_F(PipelineObjects, ProviderHandsOutThePartsInXpsOrder) {
-  XpsSpec spec;
-  spec.documents = 2;
-  Open(spec);
+  XpsShape shape;
+  shape.documents = 2;
+  Open(shape);
   EXPECT_TRUE(As<IXpsDocument>(Next()));
   EXPECT_EQ(UriOf(As<IFixedDocumentSequence>(Next())), "/FixedDocumentSequence.fdseq");
   for (const char* document : {"/Documents/1/", "/Documents/2/"}) {
@@ -103,9 +103,9 @@ TEST_F(PipelineObjects, ProviderHandsOutThePartsInXpsOrder) {
 }
 
 TEST_F(PipelineObjects, EachLevelAnswersWithItsOwnPrintTicket) {
-  XpsSpec spec;
-  spec.sequenceTicket = spec.documentTickets = spec.pageTickets = true;
-  Open(spec);
+  XpsShape shape;
+  shape.sequenceTicket = shape.documentTickets = shape.pageTickets = true;
+  Open(shape);
   Next();
   CComPtr<IPartPrintTicket> ticket;
   ASSERT_EQ(As<IFixedDocumentSequence>(Next())->GetPrintTicket(&ticket), S_OK);

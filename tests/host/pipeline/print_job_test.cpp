@@ -22,7 +22,7 @@ namespace {
 
 struct PassThroughCase {
   const char* name;
-  XpsSpec spec;
+  XpsShape shape;
   bool pieces = false;  // page 1 of document 1 split into interleaved pieces
   bool stored = false;  // every part stored uncompressed
   bool zip64 = false;   // Zip64 records for every size, offset and the count
@@ -40,19 +40,19 @@ void WriteZip64(const std::string& path, const std::vector<ZipEntry>& entries) {
   writer.Finish();
 }
 
-XpsSpec Spec(int documents, int pages, bool tickets, bool openXps, bool obfuscated = true) {
-  XpsSpec spec;
-  spec.documents = documents;
-  spec.pagesPerDocument = pages;
-  spec.sequenceTicket = spec.documentTickets = spec.pageTickets = tickets;
-  spec.coreProperties = tickets;
-  spec.openXps = openXps;
-  spec.obfuscatedFont = obfuscated;
-  return spec;
+XpsShape Shape(int documents, int pages, bool tickets, bool openXps, bool obfuscated = true) {
+  XpsShape shape;
+  shape.documents = documents;
+  shape.pagesPerDocument = pages;
+  shape.sequenceTicket = shape.documentTickets = shape.pageTickets = tickets;
+  shape.coreProperties = tickets;
+  shape.openXps = openXps;
+  shape.obfuscatedFont = obfuscated;
+  return shape;
 }
 
 std::vector<ZipEntry> EntriesFor(const PassThroughCase& c) {
-  std::vector<ZipEntry> entries = MakeXpsEntries(c.spec);
+  std::vector<ZipEntry> entries = MakeXpsEntries(c.shape);
   for (ZipEntry& entry : entries) entry.stored = c.stored;
   if (c.pieces) {
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -87,13 +87,13 @@ TEST_P(PassThrough, ReproducesThePackagePartForPart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Packages, PassThrough,
-    ::testing::Values(PassThroughCase{"OneDocument", Spec(1, 2, false, false)},
-                      PassThroughCase{"TicketsAtEveryLevelAndMetadata", Spec(2, 3, true, false)},
-                      PassThroughCase{"OpenXps", Spec(1, 2, true, true)},
-                      PassThroughCase{"PlainFont", Spec(1, 1, false, false, false)},
-                      PassThroughCase{"InterleavedPieces", Spec(1, 2, false, false), true},
-                      PassThroughCase{"StoredParts", Spec(1, 2, true, false), false, true},
-                      PassThroughCase{"Zip64", Spec(1, 2, true, false), false, false, true}),
+    ::testing::Values(PassThroughCase{"OneDocument", Shape(1, 2, false, false)},
+                      PassThroughCase{"TicketsAtEveryLevelAndMetadata", Shape(2, 3, true, false)},
+                      PassThroughCase{"OpenXps", Shape(1, 2, true, true)},
+                      PassThroughCase{"PlainFont", Shape(1, 1, false, false, false)},
+                      PassThroughCase{"InterleavedPieces", Shape(1, 2, false, false), true},
+                      PassThroughCase{"StoredParts", Shape(1, 2, true, false), false, true},
+                      PassThroughCase{"Zip64", Shape(1, 2, true, false), false, false, true}),
     CaseName());
 
 TEST(PrintJob, PassesAPageThatIsNotWellFormedThroughUntouched) {
@@ -128,9 +128,9 @@ RewrittenOutput RunWatermark(const CTempDir& dir, TestFilterAction action, const
 
 TEST(PrintJob, WritesNewPartsAndAttachesThemToThePage) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.pagesPerDocument = 3;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const std::map<std::string, std::string> input = ItemsOf(dir.Path("in.xps"));
   const RewrittenOutput out = RunWatermark(dir, TestFilterAction::kWatermark, "out.xps");
 
@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintJob, CancelFromAnotherThreadStopsTheJob) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.pagesPerDocument = 4;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.pagesPerDocument = 4;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   PrintJobSettings settings;
   settings.inputPath = dir.Path("in.xps");
   settings.outputPath = dir.Path("out.xps");
@@ -263,9 +263,9 @@ class InvalidDuringJob : public ::testing::TestWithParam<InvalidCase> {};
 
 TEST_P(InvalidDuringJob, EndsAsInvalidInputWithoutOutput) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.pagesPerDocument = 3;
-  std::vector<ZipEntry> entries = MakeXpsEntries(spec);
+  XpsShape shape;
+  shape.pagesPerDocument = 3;
+  std::vector<ZipEntry> entries = MakeXpsEntries(shape);
   GetParam().damage(entries);
   WriteZip(dir.Path("in.xps"), entries);
   const TestJobRun run = RunTestJob(dir.Path("in.xps"), dir.Path("out.xps"), {});
@@ -300,9 +300,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(PrintJob, JobTicketReplacesTheSequenceTicket) {
   CTempDir dir;
-  XpsSpec spec;
-  spec.sequenceTicket = true;
-  WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+  XpsShape shape;
+  shape.sequenceTicket = true;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
   const std::string jobTicket = MakeTicket("from the command line");
   const TestJobRun run = RunTestJob(dir.Path("in.xps"), dir.Path("out.xps"), {}, [&](PrintJobSettings& settings) {
     settings.jobTicket = std::make_shared<const std::vector<BYTE>>(jobTicket.begin(), jobTicket.end());

@@ -55,11 +55,11 @@ std::string Narrow(const char16_t* text) {
 TestFilterScript ParseTestFilterScript(const char* text) {
   TestFilterScript script;
   if (!text) return script;
-  std::string spec = text;
-  const std::size_t colon = spec.find(':');
+  std::string shape = text;
+  const std::size_t colon = shape.find(':');
   if (colon != std::string::npos) {
-    script.page = std::atoi(spec.c_str() + colon + 1);
-    spec.resize(colon);
+    script.page = std::atoi(shape.c_str() + colon + 1);
+    shape.resize(colon);
   }
   const std::pair<const char*, TestFilterAction> actions[] = {
       {"watermark", TestFilterAction::kWatermark}, {"watermark-plain", TestFilterAction::kWatermarkPlain},
@@ -68,7 +68,7 @@ TestFilterScript ParseTestFilterScript(const char* text) {
       {"delete", TestFilterAction::kDeleteJob},    {"noclose", TestFilterAction::kNoClose},
   };
   for (const auto& [name, action] : actions) {
-    if (spec == name) script.action = action;
+    if (shape == name) script.action = action;
   }
   return script;
 }

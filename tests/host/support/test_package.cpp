@@ -136,10 +136,10 @@ std::string ObfuscateFont(std::string font, const std::string& guid) {
   return font;
 }
 
-std::vector<ZipEntry> MakeXpsEntries(const XpsSpec& spec) {
-  const Flavour& flavour = spec.openXps ? kOpenXps : kXps;
+std::vector<ZipEntry> MakeXpsEntries(const XpsShape& shape) {
+  const Flavour& flavour = shape.openXps ? kOpenXps : kXps;
   const std::string fontName =
-      spec.obfuscatedFont ? std::string("Resources/") + kTestFontGuid + ".odttf" : "Resources/DejaVuSans.ttf";
+      shape.obfuscatedFont ? std::string("Resources/") + kTestFontGuid + ".odttf" : "Resources/DejaVuSans.ttf";
   std::vector<ZipEntry> entries;
   std::string overrides;
   auto addTicket = [&](const std::string& name, const std::string& marker) {
@@ -149,7 +149,7 @@ std::vector<ZipEntry> MakeXpsEntries(const XpsSpec& spec) {
 
   std::vector<std::pair<std::string, std::string>> packageRels = {
       {flavour.fixedRepresentation, "/FixedDocumentSequence.fdseq"}};
-  if (spec.coreProperties) {
+  if (shape.coreProperties) {
     packageRels.push_back(
         {"http://schemas.openxmlformats.org/package/2006/relationships/metadata/core-properties", "/docProps/core.xml"});
     entries.push_back({"docProps/core.xml",
@@ -162,27 +162,27 @@ std::vector<ZipEntry> MakeXpsEntries(const XpsSpec& spec) {
   entries.push_back({"_rels/.rels", Relationships(packageRels)});
 
   std::string sequence = std::string("<FixedDocumentSequence xmlns=\"") + flavour.markupNamespace + "\">\n";
-  for (int d = 1; d <= spec.documents; ++d) {
+  for (int d = 1; d <= shape.documents; ++d) {
     sequence += "  <DocumentReference Source=\"Documents/" + std::to_string(d) + "/FixedDocument.fdoc\"/>\n";
   }
   entries.push_back({"FixedDocumentSequence.fdseq", sequence + "</FixedDocumentSequence>\n"});
-  if (spec.sequenceTicket) {
+  if (shape.sequenceTicket) {
     entries.push_back({"_rels/FixedDocumentSequence.fdseq.rels",
                        Relationships({{flavour.printTicket, "/Metadata/Sequence_PT.xml"}})});
     addTicket("Metadata/Sequence_PT.xml", "sequence");
   }
 
-  for (int d = 1; d <= spec.documents; ++d) {
+  for (int d = 1; d <= shape.documents; ++d) {
     const std::string folder = "Documents/" + std::to_string(d) + "/";
     std::string document = std::string("<FixedDocument xmlns=\"") + flavour.markupNamespace + "\">\n";
-    for (int p = 1; p <= spec.pagesPerDocument; ++p) {
+    for (int p = 1; p <= shape.pagesPerDocument; ++p) {
       document += "  <PageContent Source=\"Pages/" + std::to_string(p) + ".fpage\" Width=\"816\" Height=\"1056\"/>\n";
       const std::string page = folder + "Pages/" + std::to_string(p) + ".fpage";
       const std::string fontReference = "../../../" + fontName;
       entries.push_back({page, MakePageMarkup(fontReference, "Document " + std::to_string(d) + " page " +
-                                                                 std::to_string(p), spec.openXps)});
+                                                                 std::to_string(p), shape.openXps)});
       std::vector<std::pair<std::string, std::string>> pageRels = {{flavour.requiredResource, fontReference}};
-      if (spec.pageTickets) {
+      if (shape.pageTickets) {
         const std::string ticket = folder + "Metadata/Page_" + std::to_string(p) + "_PT.xml";
         pageRels.push_back({flavour.printTicket, "/" + ticket});
         addTicket(ticket, "page " + std::to_string(d) + "." + std::to_string(p));
@@ -190,13 +190,13 @@ std::vector<ZipEntry> MakeXpsEntries(const XpsSpec& spec) {
       entries.push_back({folder + "Pages/_rels/" + std::to_string(p) + ".fpage.rels", Relationships(pageRels)});
     }
     entries.push_back({folder + "FixedDocument.fdoc", document + "</FixedDocument>\n"});
-    if (spec.documentTickets) {
+    if (shape.documentTickets) {
       entries.push_back({folder + "_rels/FixedDocument.fdoc.rels",
                          Relationships({{flavour.printTicket, "Metadata/Document_PT.xml"}})});
       addTicket(folder + "Metadata/Document_PT.xml", "document " + std::to_string(d));
     }
   }
-  entries.push_back({fontName, spec.obfuscatedFont ? ObfuscatedTestFont() : TestFontBytes()});
+  entries.push_back({fontName, shape.obfuscatedFont ? ObfuscatedTestFont() : TestFontBytes()});
   entries.insert(entries.begin(),
                  {"[Content_Types].xml",
                   "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"

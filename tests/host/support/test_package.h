@@ -23,7 +23,7 @@ std::vector<ZipEntry> ReadZip(const std::string& path);
 std::string ZipItem(const std::vector<ZipEntry>& entries, const std::string& name);
 bool HasZipItem(const std::vector<ZipEntry>& entries, const std::string& name);
 
-struct XpsSpec {
+struct XpsShape {
   int documents = 1;
   int pagesPerDocument = 2;
   bool obfuscatedFont = true;  // as "/Resources/<GUID>.odttf", else "/Resources/DejaVuSans.ttf"
@@ -34,11 +34,11 @@ struct XpsSpec {
   bool openXps = false;
 };
 
-// The items of an XPS package as spec describes it. Part names:
+// The items of an XPS package as shape describes it. Part names:
 //   /FixedDocumentSequence.fdseq, /Documents/N/FixedDocument.fdoc,
 //   /Documents/N/Pages/M.fpage (M counts within the document),
 //   /Resources/<font>, tickets under /Metadata/.
-std::vector<ZipEntry> MakeXpsEntries(const XpsSpec& spec);
+std::vector<ZipEntry> MakeXpsEntries(const XpsShape& shape);
 
 // The obfuscated font's part name in packages made above.
 inline constexpr char kTestFontGuid[] = "0B7F6E52-3C1D-4A9E-8F21-6D5C4B3A2918";

@@ -25,7 +25,7 @@ std::size_t GrownCapacity(std::size_t current, std::size_t length) {
 }
 
 // One parsed conversion of a format string.
-struct Spec {
+struct Conversion {
   bool left = false;
   bool plus = false;
   bool space = false;
@@ -38,17 +38,17 @@ struct Spec {
 };
 
 // Writes text padded to the conversion's width.
-void Pad(CWideBuffer& out, const Spec& spec, const std::u16string& body, std::size_t signPrefix) {
-  const std::size_t width = spec.width > 0 ? static_cast<std::size_t>(spec.width) : 0;
+void Pad(CWideBuffer& out, const Conversion& conversion, const std::u16string& body, std::size_t signPrefix) {
+  const std::size_t width = conversion.width > 0 ? static_cast<std::size_t>(conversion.width) : 0;
   if (body.size() >= width) {
     out.Append(body.c_str(), body.size());
     return;
   }
   const std::size_t fill = width - body.size();
-  if (spec.left) {
+  if (conversion.left) {
     out.Append(body.c_str(), body.size());
     for (std::size_t i = 0; i < fill; ++i) out.Append(u' ');
-  } else if (spec.zero) {
+  } else if (conversion.zero) {
     out.Append(body.c_str(), signPrefix);
     for (std::size_t i = 0; i < fill; ++i) out.Append(u'0');
     out.Append(body.c_str() + signPrefix, body.size() - signPrefix);
@@ -65,46 +65,46 @@ std::u16string Widen(const char* text, std::size_t length) {
   return wide;
 }
 
-void FormatInteger(CWideBuffer& out, Spec spec, std::uint64_t magnitude, bool negative) {
+void FormatInteger(CWideBuffer& out, Conversion conversion, std::uint64_t magnitude, bool negative) {
   int base = 10;
   bool upper = false;
-  if (spec.conversion == 'x') base = 16;
-  if (spec.conversion == 'X') base = 16, upper = true;
+  if (conversion.conversion == 'x') base = 16;
+  if (conversion.conversion == 'X') base = 16, upper = true;
   char digits[32];
   auto [end, ec] = std::to_chars(digits, digits + sizeof(digits), magnitude, base);
   std::string text(digits, end);
   if (upper) {
     for (char& c : text) c = static_cast<char>(c >= 'a' && c <= 'f' ? c - 'a' + 'A' : c);
   }
-  if (spec.precision >= 0) {
-    spec.zero = false;  // a precision overrides zero padding, as in printf
-    if (spec.precision == 0 && magnitude == 0) text.clear();
-    if (text.size() < static_cast<std::size_t>(spec.precision)) {
-      text.insert(0, static_cast<std::size_t>(spec.precision) - text.size(), '0');
+  if (conversion.precision >= 0) {
+    conversion.zero = false;  // a precision overrides zero padding, as in printf
+    if (conversion.precision == 0 && magnitude == 0) text.clear();
+    if (text.size() < static_cast<std::size_t>(conversion.precision)) {
+      text.insert(0, static_cast<std::size_t>(conversion.precision) - text.size(), '0');
     }
   }
   std::string prefix;
   if (negative) {
     prefix = "-";
-  } else if (spec.conversion == 'd' || spec.conversion == 'i') {
-    if (spec.plus) prefix = "+";
-    else if (spec.space) prefix = " ";
+  } else if (conversion.conversion == 'd' || conversion.conversion == 'i') {
+    if (conversion.plus) prefix = "+";
+    else if (conversion.space) prefix = " ";
   }
-  if (spec.alternate && base == 16 && magnitude != 0) prefix += upper ? "0X" : "0x";
+  if (conversion.alternate && base == 16 && magnitude != 0) prefix += upper ? "0X" : "0x";
   const std::string body = prefix + text;
-  Pad(out, spec, Widen(body.data(), body.size()), prefix.size());
+  Pad(out, conversion, Widen(body.data(), body.size()), prefix.size());
 }
 
-void FormatReal(CWideBuffer& out, Spec spec, double value) {
-  const int precision = spec.precision >= 0 ? spec.precision : 6;
+void FormatReal(CWideBuffer& out, Conversion conversion, double value) {
+  const int precision = conversion.precision >= 0 ? conversion.precision : 6;
   std::string text;
   if (value != value) {
     text = "nan";
-    spec.zero = false;
+    conversion.zero = false;
   } else if (value == std::numeric_limits<double>::infinity() ||
              value == -std::numeric_limits<double>::infinity()) {
     text = value < 0 ? "-inf" : "inf";
-    spec.zero = false;
+    conversion.zero = false;
   } else {
     // Fixed notation can need 309 integer digits plus the precision.
     std::string digits(static_cast<std::size_t>(precision) + 330, '\0');
@@ -112,19 +112,19 @@ void FormatReal(CWideBuffer& out, Spec spec, double value) {
                                    std::chars_format::fixed, precision);
     if (ec != std::errc()) ThrowHResult(E_INVALIDARG);
     text.assign(digits.data(), end);
-    if (spec.alternate && precision == 0) text += '.';
+    if (conversion.alternate && precision == 0) text += '.';
   }
   std::size_t signPrefix = 0;
   if (!text.empty() && text[0] == '-') {
     signPrefix = 1;
-  } else if (spec.plus) {
+  } else if (conversion.plus) {
     text.insert(0, 1, '+');
     signPrefix = 1;
-  } else if (spec.space) {
+  } else if (conversion.space) {
     text.insert(0, 1, ' ');
     signPrefix = 1;
   }
-  Pad(out, spec, Widen(text.data(), text.size()), signPrefix);
+  Pad(out, conversion, Widen(text.data(), text.size()), signPrefix);
 }
 
 int ReadCount(LPCWSTR& at, std::va_list& args) {
@@ -257,96 +257,96 @@ void CWideBuffer::FormatV(LPCWSTR format, std::va_list args) {
         ++at;
         continue;
       }
-      Spec spec;
+      Conversion conversion;
       for (bool flags = true; flags;) {
         switch (*at) {
-          case u'-': spec.left = true; ++at; break;
-          case u'+': spec.plus = true; ++at; break;
-          case u' ': spec.space = true; ++at; break;
-          case u'0': spec.zero = true; ++at; break;
-          case u'#': spec.alternate = true; ++at; break;
+          case u'-': conversion.left = true; ++at; break;
+          case u'+': conversion.plus = true; ++at; break;
+          case u' ': conversion.space = true; ++at; break;
+          case u'0': conversion.zero = true; ++at; break;
+          case u'#': conversion.alternate = true; ++at; break;
           default: flags = false; break;
         }
       }
-      spec.width = ReadCount(at, ap);
-      if (spec.width < 0) {
+      conversion.width = ReadCount(at, ap);
+      if (conversion.width < 0) {
         // A negative "*" width means left-justified, as in printf.
-        if (spec.width == std::numeric_limits<int>::min()) ThrowHResult(E_INVALIDARG);
-        spec.left = true;
-        spec.width = -spec.width;
+        if (conversion.width == std::numeric_limits<int>::min()) ThrowHResult(E_INVALIDARG);
+        conversion.left = true;
+        conversion.width = -conversion.width;
       }
       if (*at == u'.') {
         ++at;
-        spec.precision = ReadCount(at, ap);
+        conversion.precision = ReadCount(at, ap);
       }
       if (at[0] == u'l' && at[1] == u'l') {
-        spec.size = Spec::Size::LongLong;
+        conversion.size = Conversion::Size::LongLong;
         at += 2;
       } else if (at[0] == u'I' && at[1] == u'6' && at[2] == u'4') {
-        spec.size = Spec::Size::LongLong;
+        conversion.size = Conversion::Size::LongLong;
         at += 3;
       } else if (*at == u'l') {
-        spec.size = Spec::Size::Long;
+        conversion.size = Conversion::Size::Long;
         ++at;
       } else if (*at == u'h') {
-        spec.size = Spec::Size::Short;
+        conversion.size = Conversion::Size::Short;
         ++at;
       } else if (*at == u'w') {
-        spec.size = Spec::Size::Wide;
+        conversion.size = Conversion::Size::Wide;
         ++at;
       }
       if (*at == 0 || *at > 0x7F) ThrowHResult(E_INVALIDARG);
-      spec.conversion = static_cast<char>(*at++);
-      const bool wide64 = spec.size == Spec::Size::LongLong;
-      switch (spec.conversion) {
+      conversion.conversion = static_cast<char>(*at++);
+      const bool wide64 = conversion.size == Conversion::Size::LongLong;
+      switch (conversion.conversion) {
         case 'd':
         case 'i': {
           const std::int64_t value = wide64 ? va_arg(ap, long long) : va_arg(ap, int);
           const std::uint64_t magnitude =
               value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
-          FormatInteger(result, spec, magnitude, value < 0);
+          FormatInteger(result, conversion, magnitude, value < 0);
           break;
         }
         case 'u':
         case 'x':
         case 'X': {
           const std::uint64_t value = wide64 ? va_arg(ap, unsigned long long) : va_arg(ap, unsigned int);
-          FormatInteger(result, spec, value, false);
+          FormatInteger(result, conversion, value, false);
           break;
         }
         case 'f':
         case 'F':
-          spec.conversion = 'f';
-          FormatReal(result, spec, va_arg(ap, double));
+          conversion.conversion = 'f';
+          FormatReal(result, conversion, va_arg(ap, double));
           break;
         case 'c': {
           const WCHAR character = static_cast<WCHAR>(va_arg(ap, int));
-          Pad(result, spec, std::u16string(1, character), 0);
+          Pad(result, conversion, std::u16string(1, character), 0);
           break;
         }
         case 's':
         case 'S': {
-          const bool narrow = spec.conversion == 'S' || spec.size == Spec::Size::Short;
+          const bool narrow = conversion.conversion == 'S' || conversion.size == Conversion::Size::Short;
           std::u16string text;
           if (narrow) {
             const char* value = va_arg(ap, const char*);
             if (!value) value = "(null)";
             std::size_t length = std::strlen(value);
-            if (spec.precision >= 0 && length > static_cast<std::size_t>(spec.precision)) {
-              length = static_cast<std::size_t>(spec.precision);
+            if (conversion.precision >= 0 && length > static_cast<std::size_t>(conversion.precision)) {
+              length = static_cast<std::size_t>(conversion.precision);
             }
             text = Widen(value, length);
           } else {
             LPCWSTR value = va_arg(ap, LPCWSTR);
             if (!value) value = u"(null)";
             std::size_t length = WideLength(value);
-            if (spec.precision >= 0 && length > static_cast<std::size_t>(spec.precision)) {
-              length = static_cast<std::size_t>(spec.precision);
+            if (conversion.precision >= 0 && length > static_cast<std::size_t>(conversion.precision)) {
+              length = static_cast<std::size_t>(conversion.precision);
             }
             text.assign(value, length);
           }
-          spec.zero = false;
-          Pad(result, spec, text, 0);
+          conversion.zero = false;
+          Pad(result, conversion, text, 0);
           break;
         }
         default:

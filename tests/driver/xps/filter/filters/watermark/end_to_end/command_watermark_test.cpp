@@ -132,9 +132,9 @@ TEST(CommandWatermarkTest, DrawsTheWatermarkWhereTheGeometrySaysAndNowhereElse) 
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     CTempDir dir;
-    XpsSpec spec;
-    spec.pagesPerDocument = 2;
-    WriteZip(dir.Path("in.xps"), MakeXpsEntries(spec));
+    XpsShape shape;
+    shape.pagesPerDocument = 2;
+    WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
     WatermarkTicket ticket = LetterWatermark();
     ticket.angle = c.angle;
     ticket.firstPageOnly = c.firstPageOnly;
