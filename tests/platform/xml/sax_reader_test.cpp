@@ -164,7 +164,7 @@ TEST_F(XmlTest, AttributesKeepSourceOrderAndDecodedValues) {
 }
 
 // The attribute object hands out namespaces and local names too.
-class CAttributeProbe final : public CPlatformObject<ISAXContentHandler> {
+class CAttributeProbe final : public CAcceptingHandler {
  public:
   std::vector<std::string> names;
   std::string byQName;
@@ -192,16 +192,6 @@ class CAttributeProbe final : public CPlatformObject<ISAXContentHandler> {
     outOfRange = attributes->getQName(count, &value, &length);
     return S_OK;
   }
-  HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
-  HRESULT startDocument() override { return S_OK; }
-  HRESULT endDocument() override { return S_OK; }
-  HRESULT startPrefixMapping(const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
-  HRESULT endPrefixMapping(const WCHAR*, int) override { return S_OK; }
-  HRESULT endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
-  HRESULT characters(const WCHAR*, int) override { return S_OK; }
-  HRESULT ignorableWhitespace(const WCHAR*, int) override { return S_OK; }
-  HRESULT processingInstruction(const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
-  HRESULT skippedEntity(const WCHAR*, int) override { return S_OK; }
 };
 
 TEST_F(XmlTest, AttributeNamesAreResolved) {

@@ -90,4 +90,23 @@ CComPtr<CByteStream> ByteStream(std::string bytes, ULONG chunk = 1 << 20);
 // Everything an IStream holds from its current position.
 std::string Drain(IStream* stream);
 
+// A content handler that accepts every event; tests override the events
+// they look at.
+class CAcceptingHandler : public CPlatformObject<ISAXContentHandler> {
+ public:
+  HRESULT putDocumentLocator(ISAXLocator*) override { return S_OK; }
+  HRESULT startDocument() override { return S_OK; }
+  HRESULT endDocument() override { return S_OK; }
+  HRESULT startPrefixMapping(const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
+  HRESULT endPrefixMapping(const WCHAR*, int) override { return S_OK; }
+  HRESULT startElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int, ISAXAttributes*) override {
+    return S_OK;
+  }
+  HRESULT endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
+  HRESULT characters(const WCHAR*, int) override { return S_OK; }
+  HRESULT ignorableWhitespace(const WCHAR*, int) override { return S_OK; }
+  HRESULT processingInstruction(const WCHAR*, int, const WCHAR*, int) override { return S_OK; }
+  HRESULT skippedEntity(const WCHAR*, int) override { return S_OK; }
+};
+
 }  // namespace xmltest
