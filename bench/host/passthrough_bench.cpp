@@ -13,56 +13,18 @@
 // reports for a child includes what its parent had mapped when it was
 // started, so the parent stays small.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <zip.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "bench/support/measured_run.h"
 #include "tests/host/support/test_package.h"
 
-extern char** environ;
-
 namespace {
-
-struct Measure {
-  double seconds = 0;     // wall clock
-  double cpuSeconds = 0;  // user and system time: steadier on a busy machine
-  long peakKilobytes = 0;
-};
-
-// Runs arguments as a child process; its wall-clock time and peak resident size.
-Measure RunMeasured(const std::vector<std::string>& arguments) {
-  std::vector<std::string> copies = arguments;
-  std::vector<char*> argv;
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    std::fprintf(stderr, "cannot run %s\n", argv[0]);
-    std::exit(1);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  Measure measure;
-  measure.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  measure.peakKilobytes = usage.ru_maxrss;
-  measure.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                       static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "%s failed (status %d)\n", argv[0], status);
-    std::exit(1);
-  }
-  return measure;
-}
 
 // The baseline: every item read whole and written again, deflated.
 int Rezip(const char* in, const char* out) {
@@ -98,11 +60,6 @@ int Make(int pages, const char* out) {
   return 0;
 }
 
-Measure Median(std::vector<Measure> runs) {
-  std::sort(runs.begin(), runs.end(), [](const Measure& a, const Measure& b) { return a.seconds < b.seconds; });
-  return runs[runs.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,8 +82,8 @@ int main(int argc, char** argv) {
     passes.push_back(RunMeasured(command));
     rezips.push_back(RunMeasured({"/proc/self/exe", "--rezip", dir.Path("in.xps"), dir.Path("rezip.xps")}));
   }
-  const Measure pass = Median(passes);
-  const Measure rezip = Median(rezips);
+  const Measure pass = MedianBySeconds(passes);
+  const Measure rezip = MedianBySeconds(rezips);
   std::printf("                   wall       cpu      peak memory\n");
   std::printf("pass-through     %7.3f s  %7.3f s  %7.1f MiB\n", pass.seconds, pass.cpuSeconds,
               pass.peakKilobytes / 1024.0);

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "driver/xps/filter/common/xd_exception.h"
+#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/framework/print_read_istream.h"
-#include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 #include "driver/xps/filter/printticket/ticket_merge.h"
 #include "platform/com/runtime.h"
@@ -32,21 +32,37 @@ HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
   return loaded == VARIANT_TRUE ? S_OK : E_FAIL;
 }
 
-// A part's ticket parsed from its read stream, read forward only.
-HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocument2** ticket) {
-  if (!ticket) return E_POINTER;
+// A part's ticket as bytes, read forward only.
+HRESULT ReadTicketBytes(IPartPrintTicket* part, std::string* bytes) {
+  CComPtr<IPrintReadStream> stream;
+  HRESULT hr = part->GetStream(&stream);
+  if (FAILED(hr)) return hr;
+  if (!stream) return E_POINTER;
+  bytes->clear();
+  char chunk[16384];
+  for (;;) {
+    ULONG read = 0;
+    BOOL end = FALSE;
+    hr = stream->ReadBytes(chunk, sizeof chunk, &read, &end);
+    if (FAILED(hr)) return hr;
+    bytes->append(chunk, read);
+    if (end || read == 0) return S_OK;
+  }
+}
+
+// A ticket parsed from bytes into a new DOM; a document that does not parse
+// is E_FAIL.
+HRESULT LoadTicketBytes(const std::string& bytes, bool preserveWhiteSpace, IXMLDOMDocument2** ticket) {
   *ticket = nullptr;
-  if (!part) return E_POINTER;
   CComPtr<IXMLDOMDocument2> dom;
   HRESULT hr = CreateTicketDom(&dom);
-  if (FAILED(hr)) return hr;
-  CComPtr<IPrintReadStream> stream;
-  hr = part->GetStream(&stream);
-  if (FAILED(hr)) return hr;
-  CComPtr<ISequentialStream> adapter;
-  hr = CPrintReadSequentialStream::Create(stream, &adapter);
   if (SUCCEEDED(hr) && preserveWhiteSpace) hr = dom->put_preserveWhiteSpace(VARIANT_TRUE);
-  if (SUCCEEDED(hr)) hr = LoadFrom(dom, adapter);
+  CComPtr<IStream> stream;
+  if (SUCCEEDED(hr)) hr = CreateStreamOnHGlobal(nullptr, TRUE, &stream);
+  if (SUCCEEDED(hr) && !bytes.empty()) hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
+  LARGE_INTEGER start{};
+  if (SUCCEEDED(hr)) hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
@@ -97,14 +113,21 @@ HRESULT CPrintTicketStack::SetUserTicket(IPrintReadStream* stream, LPCWSTR print
   return LoadTicket(adapter, &userTicket_);
 }
 
-HRESULT CPrintTicketStack::EnterJob(IFixedDocumentSequence* sequence) { return EnterLevel(TicketLevelJob, sequence); }
+HRESULT CPrintTicketStack::EnterJob(IFixedDocumentSequence* sequence) {
+  return GuardedCall([&] { return EnterLevel(TicketLevelJob, sequence); });
+}
 
-HRESULT CPrintTicketStack::EnterDocument(IFixedDocument* document) { return EnterLevel(TicketLevelDocument, document); }
+HRESULT CPrintTicketStack::EnterDocument(IFixedDocument* document) {
+  return GuardedCall([&] { return EnterLevel(TicketLevelDocument, document); });
+}
 
-HRESULT CPrintTicketStack::EnterPage(IFixedPage* page) { return EnterLevel(TicketLevelPage, page); }
+HRESULT CPrintTicketStack::EnterPage(IFixedPage* page) {
+  return GuardedCall([&] { return EnterLevel(TicketLevelPage, page); });
+}
 
 // A part that answers success without a ticket is taken as a part without
-// one, like the 0x80070490 answer.
+// one, like the 0x80070490 answer. The part's own ticket replaces the
+// level's before the merge, which may still fail.
 template <typename Part>
 HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   if (!part) return E_POINTER;
@@ -117,34 +140,53 @@ HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   if (FAILED(hr)) return hr;
 
   Level fields{};
-  GetLevel(level, &fields);
-  CComPtr<IXMLDOMDocument2> own;
-  hr = LoadTicketFromPart(ticket, &own);
+  if (!GetLevel(level, &fields)) return E_INVALIDARG;
+  std::string bytes;
+  hr = ReadTicketBytes(ticket, &bytes);
   if (FAILED(hr)) return hr;
-  *fields.own = own;
-  return MergeLevel(level, ticket);
+  IXMLDOMDocument2* parent = ParentOf(level);
+  for (auto merge = merges_.begin(); merge != merges_.end(); ++merge) {
+    if (merge->level != level || merge->parent.Get() != parent || merge->bytes != bytes) continue;
+    *fields.own = merge->own;
+    *fields.effective = merge->merged;
+    Merge latest = std::move(*merge);
+    merges_.erase(merge);
+    merges_.push_back(std::move(latest));
+    return S_OK;
+  }
+
+  Merge merge{level, parent, {}, {}, {}};
+  hr = LoadTicketBytes(bytes, true, &merge.own);
+  if (FAILED(hr)) return hr;
+  *fields.own = merge.own;
+  if (!parent) return E_PENDING;
+  hr = MergeBytes(level, parent, std::move(bytes), &merge);
+  if (FAILED(hr)) return hr;
+  *fields.effective = merge.merged;
+  if (merges_.size() >= kRememberedMerges) merges_.pop_front();
+  merges_.push_back(std::move(merge));
+  return S_OK;
 }
 
-HRESULT CPrintTicketStack::MergeLevel(TicketLevel level, IPartPrintTicket* part) {
-  CComPtr<IXMLDOMDocument2> delta;
-  HRESULT hr = LoadPartDom(part, false, &delta);
-  if (FAILED(hr)) return hr;
-
-  IXMLDOMDocument2* parent = nullptr;
+IXMLDOMDocument2* CPrintTicketStack::ParentOf(TicketLevel level) const {
   switch (level) {
     case TicketLevelPage:
-      parent = documentTicket_;
-      break;
+      return documentTicket_;
     case TicketLevelDocument:
-      parent = jobTicket_;
-      break;
+      return jobTicket_;
     case TicketLevelJob:
-      parent = userTicket_;
-      break;
-    default:
-      return E_INVALIDARG;
+      return userTicket_;
   }
-  if (!parent) return E_PENDING;
+  return nullptr;
+}
+
+// The merge itself reads the delta as the DOM writes it out, as it always
+// has: parsed without white space, then serialised.
+HRESULT CPrintTicketStack::MergeBytes(TicketLevel level, IXMLDOMDocument2* parent, std::string bytes,
+                                      Merge* merge) {
+  CComPtr<IXMLDOMDocument2> delta;
+  HRESULT hr = LoadTicketBytes(bytes, false, &delta);
+  if (FAILED(hr)) return hr;
 
   CComPtr<IStream> result;
   CComPtr<IStream> parentStream;
@@ -159,13 +201,9 @@ HRESULT CPrintTicketStack::MergeLevel(TicketLevel level, IPartPrintTicket* part)
   hr = MergePrintTicket(parentStream, deltaStream, level, result, &message);
   SysFreeString(message);
   if (FAILED(hr)) return hr;
-
-  CComPtr<IXMLDOMDocument2> merged;
-  hr = LoadTicket(result, &merged);
+  hr = LoadTicket(result, &merge->merged);
   if (FAILED(hr)) return hr;
-  Level fields{};
-  GetLevel(level, &fields);
-  *fields.effective = merged;
+  merge->bytes = std::move(bytes);
   return S_OK;
 }
 
@@ -175,7 +213,7 @@ HRESULT CPrintTicketStack::EnsureLevels(TicketLevel level) {
     bool needed;
     CComPtr<IXMLDOMDocument2>* ticket;
   };
-  // Each level is copied from the one above as it stands after the previous
+  // Each level is taken from the one above as it stands after the previous
   // step, so the steps run in this order.
   const bool document = level == TicketLevelDocument || level == TicketLevelPage;
   const bool page = level == TicketLevelPage;
@@ -187,12 +225,7 @@ HRESULT CPrintTicketStack::EnsureLevels(TicketLevel level) {
   IXMLDOMDocument2* above = userTicket_;
   for (const Step& step : steps) {
     if (!step.needed) break;
-    if (!*step.ticket) {
-      CComPtr<IXMLDOMDocument2> copy;
-      const HRESULT hr = CopyTicket(above, &copy);
-      if (FAILED(hr)) return hr;
-      *step.ticket = copy;
-    }
+    if (!*step.ticket) *step.ticket = above;
     above = *step.ticket;
   }
   return S_OK;
@@ -256,10 +289,6 @@ HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
-}
-
-HRESULT CPrintTicketStack::LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket) {
-  return LoadPartDom(part, true, ticket);
 }
 
 HRESULT CPrintTicketStack::CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy) {

@@ -15,8 +15,17 @@
 // a feature (IsFeatureRequested) and for a level's effective ticket
 // (GetEffectiveTicket). Used on the StartOperation thread only.
 //
-// Every DOM is an IXMLDOMDocument2 of a DOMDocument60 held with a reference;
-// the stack re-parses XML at every level change and caches nothing else.
+// Every DOM is an IXMLDOMDocument2 of a DOMDocument60 held with a reference.
+// Effective tickets are read-only to everyone: a level without a ticket of
+// its own shares the DOM of the level above instead of a copy, so every page
+// of a document without page tickets answers the same object, and callers
+// may recognise a ticket by its identity. A part's ticket is read once, as
+// bytes; the merge of the same bytes into the same ticket above is
+// remembered (a few entries), so pages that carry identical tickets share
+// one merged DOM too.
+
+#include <deque>
+#include <string>
 
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
@@ -48,19 +57,20 @@ class CPrintTicketStack {
 
   // Bring a level up to date with the part that opens it: the part's own
   // ticket is kept and merged into the level above; a part without a ticket
-  // makes the level a copy of the level above (lower levels are dropped).
-  // A failure keeps the level's previous effective ticket and is returned.
+  // makes the level the level above (lower levels are dropped). A failure
+  // keeps the level's previous effective ticket and is returned.
   HRESULT EnterJob(IFixedDocumentSequence* sequence);
   HRESULT EnterDocument(IFixedDocument* document);
   HRESULT EnterPage(IFixedPage* page);
 
   // Makes sure the job ticket exists, then for the document and page levels
   // the document ticket, then for the page the page ticket, each missing one
-  // copied from the level above. E_PENDING without a user ticket.
+  // taken from the level above. E_PENDING without a user ticket.
   HRESULT EnsureLevels(TicketLevel level);
   // The level's effective ticket (EnsureLevels first), without an added
-  // reference: it stays alive until that level changes. E_FAIL for another
-  // level number.
+  // reference: it stays alive until that level changes. The caller must not
+  // change it: it may be shared with other levels. E_FAIL for another level
+  // number.
   HRESULT GetEffectiveTicket(TicketLevel level, IXMLDOMDocument2** ticket);
   // Whether the own ticket of this level, or of any level tested before,
   // selected an option of feature keyword (a bare keyword such as
@@ -75,10 +85,11 @@ class CPrintTicketStack {
 
   // Parses a ticket from the start of a seekable stream into a new DOM.
   static HRESULT LoadTicket(IStream* stream, IXMLDOMDocument2** ticket);
-  // Parses a part's ticket, white space preserved, into a new DOM.
-  static HRESULT LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket);
   // A copy of a DOM, made by writing it out and parsing it again.
   static HRESULT CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy);
+
+  // Merges the stack remembers.
+  static constexpr size_t kRememberedMerges = 8;
 
  private:
   // One level's fields.
@@ -88,9 +99,19 @@ class CPrintTicketStack {
     ULONG rank;  // for IsFeatureRequested: page 1, document 2, job 3
   };
   bool GetLevel(TicketLevel level, Level* fields);
+  // One merge of a part's ticket into the effective ticket above it.
+  struct Merge {
+    TicketLevel level;
+    CComPtr<IXMLDOMDocument2> parent;  // held, so that its address stays its own
+    std::string bytes;                 // the part's ticket as read
+    CComPtr<IXMLDOMDocument2> own;     // those bytes, white space preserved
+    CComPtr<IXMLDOMDocument2> merged;
+  };
+
   template <typename Part>
   HRESULT EnterLevel(TicketLevel level, Part* part);
-  HRESULT MergeLevel(TicketLevel level, IPartPrintTicket* part);
+  IXMLDOMDocument2* ParentOf(TicketLevel level) const;
+  HRESULT MergeBytes(TicketLevel level, IXMLDOMDocument2* parent, std::string bytes, Merge* merge);
 
   CComPtr<IXMLDOMDocument2> userTicket_;
   CComPtr<IXMLDOMDocument2> jobTicket_;
@@ -102,4 +123,6 @@ class CPrintTicketStack {
   // 0 until a level's own ticket named the feature; then the highest rank
   // that did. Never lowered.
   ULONG featureRank_ = 0;
+  // The latest merges, newest last.
+  std::deque<Merge> merges_;
 };

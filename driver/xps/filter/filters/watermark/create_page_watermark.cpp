@@ -18,18 +18,31 @@ HRESULT ReadPageParams(IXMLDOMDocument2* ticket, WatermarkParams* params) {
 
 }  // namespace
 
+HRESULT ReadPageWatermarkParams(const LONG* resolution, IXMLDOMDocument2* ticket, WatermarkParams* params) {
+  if (!params) return E_POINTER;
+  return GuardedCall([&] {
+    const HRESULT hr = InitWatermarkParams(params, resolution);
+    return FAILED(hr) ? hr : ReadPageParams(ticket, params);
+  });
+}
+
+HRESULT BuildPageWatermark(const WatermarkParams& params, std::unique_ptr<CWatermark>* watermark) {
+  if (!watermark) return E_POINTER;
+  watermark->reset();
+  return GuardedCall([&] {
+    *watermark = std::make_unique<CTextWatermark>(params, kWatermarkDictionaryBaseName);
+    return S_OK;
+  });
+}
+
 HRESULT CreatePageWatermark(const LONG* resolution, IXMLDOMDocument2* ticket,
                             std::unique_ptr<CWatermark>* watermark) {
   if (!watermark) return E_POINTER;
   watermark->reset();
   if (!resolution) return E_POINTER;
-  return GuardedCall([&] {
-    WatermarkParams params;
-    HRESULT hr = InitWatermarkParams(&params, resolution);
-    if (SUCCEEDED(hr)) hr = ReadPageParams(ticket, &params);
-    if (FAILED(hr)) return hr;
-    if (params.settings.enabled != 1) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
-    *watermark = std::make_unique<CTextWatermark>(params, kWatermarkDictionaryBaseName);
-    return S_OK;
-  });
+  WatermarkParams params;
+  const HRESULT hr = ReadPageWatermarkParams(resolution, ticket, &params);
+  if (FAILED(hr)) return hr;
+  if (params.settings.enabled != 1) return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+  return BuildPageWatermark(params, watermark);
 }

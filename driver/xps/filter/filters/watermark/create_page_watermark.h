@@ -1,6 +1,9 @@
 #pragma once
 // CreatePageWatermark: the watermark of one page, built from the page's
-// effective print ticket.
+// effective print ticket, in its two steps: reading the parameters and
+// building the watermark from them. The job's marks (CPageMarks) run the two
+// apart, so that the reading is done once per ticket and the building once
+// per distinct parameters.
 
 #include <memory>
 
@@ -20,3 +23,14 @@ inline constexpr char16_t kWatermarkDictionaryBaseName[] = u"Watermark";
 // the settings ask for no watermark; the failure of the construction (a text
 // whose font cannot be found, ...). Never throws.
 HRESULT CreatePageWatermark(const LONG* resolution, IXMLDOMDocument2* ticket, std::unique_ptr<CWatermark>* watermark);
+
+// The first step: InitWatermarkParams with resolution, then the watermark
+// settings, the paper settings and the orientation read from ticket. S_OK
+// whatever the settings ask for (enabled tells); E_POINTER for a null
+// record; the first failure of a reader. Never throws.
+HRESULT ReadPageWatermarkParams(const LONG* resolution, IXMLDOMDocument2* ticket, WatermarkParams* params);
+
+// The second step: a CTextWatermark built from params, which ask for a
+// watermark (enabled 1). watermark is left empty on a failure of the
+// construction. Never throws.
+HRESULT BuildPageWatermark(const WatermarkParams& params, std::unique_ptr<CWatermark>* watermark);

@@ -44,11 +44,17 @@ WatermarkDrawingState CTextWatermark::DrawingState() {
 }
 
 HRESULT CTextWatermark::PreparePageMarkup() {
+  if (!pageMarkup_.IsEmpty() && WideEquals(pageMarkupDictionaryUri_.Get(), DictionaryPartUri())) {
+    return UsePreparedMarkup(pageMarkup_);
+  }
   return GuardedCall([&] {
     CWideBuffer markup;
-    const HRESULT hr = BuildPageMarkup(DrawingState(), markup);
-    if (FAILED(hr)) return hr;
-    return LoadMarkup(&markup);
+    HRESULT hr = BuildPageMarkup(DrawingState(), markup);
+    if (SUCCEEDED(hr)) hr = LoadMarkup(&markup);
+    if (SUCCEEDED(hr)) hr = pageMarkupDictionaryUri_.AssignCopy(DictionaryPartUri());
+    if (SUCCEEDED(hr)) hr = pageMarkup_.AssignCopy(PreparedMarkup().Get());
+    if (FAILED(hr)) pageMarkup_.Reset();
+    return hr;
   });
 }
 

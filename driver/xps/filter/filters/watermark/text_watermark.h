@@ -23,6 +23,9 @@ class CTextWatermark final : public CWatermark {
   // fields.
   ~CTextWatermark() override;
 
+  // The page markup depends on nothing a page changes but the dictionary
+  // part's name, so it is built and parsed once per name and reused by every
+  // later page that references the same part.
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override;
   // The font part first (written once per font key, attached to the page,
@@ -44,6 +47,9 @@ class CTextWatermark final : public CWatermark {
                               CEmbeddedFont* font);
 
   CSysString fontPartUri_;
+  // The page markup prepared last, and the dictionary part it references.
+  CSysString pageMarkup_;
+  CSysString pageMarkupDictionaryUri_;
   double layoutScale_ = 1.0;
   CFontManager fontManager_;
 };

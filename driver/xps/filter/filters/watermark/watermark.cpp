@@ -17,8 +17,16 @@ CWatermark::~CWatermark() = default;
 HRESULT CWatermark::GetMarkup(BSTR* markup) {
   if (!markup) return E_POINTER;
   *markup = nullptr;
-  if (!root_) return E_PENDING;
-  return root_->get_xml(markup);
+  if (prepared_.IsEmpty()) return E_PENDING;
+  *markup = SysAllocStringLen(prepared_.Get(), SysStringLen(prepared_.Get()));
+  return *markup ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT CWatermark::UsePreparedMarkup(const CSysString& markup) {
+  CSysString copy(SysAllocStringLen(markup.Get(), SysStringLen(markup.Get())));
+  if (copy.IsEmpty()) return E_OUTOFMEMORY;
+  prepared_ = std::move(copy);
+  return S_OK;
 }
 
 HRESULT CWatermark::LoadMarkup(CWideBuffer* text) {
@@ -27,11 +35,15 @@ HRESULT CWatermark::LoadMarkup(CWideBuffer* text) {
   CSysString source(SysAllocString(text->Get()));
   if (source.IsEmpty()) return E_OUTOFMEMORY;
   VARIANT_BOOL loaded = VARIANT_FALSE;
-  const HRESULT hr = dom_->loadXML(source.Get(), &loaded);
+  HRESULT hr = dom_->loadXML(source.Get(), &loaded);
   if (FAILED(hr)) return hr;
   if (loaded != VARIANT_TRUE) return E_FAIL;
   CComPtr<IXMLDOMElement> root;
   if (dom_->get_documentElement(&root) != S_OK || !root) return E_FAIL;
-  root_ = root;
+  CSysString serialised;
+  hr = root->get_xml(serialised.Out());
+  if (FAILED(hr)) return hr;
+  if (serialised.IsEmpty()) return E_OUTOFMEMORY;
+  prepared_ = std::move(serialised);
   return S_OK;
 }

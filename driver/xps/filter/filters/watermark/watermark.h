@@ -14,10 +14,12 @@
 // last. So what reaches a part is always well-formed XML, re-serialised from
 // a parsed tree, never the built text itself.
 //
-// Ownership: the page flow owns the watermark and deletes it through the
-// virtual destructor. Nothing of it outlives its page; what pages share (the
-// font and dictionary parts) is shared through the job's resource cache, by
-// key.
+// Ownership: the job's marks (CPageMarks) own the watermark and hand it to
+// every page whose effective settings it was built from, one page after the
+// other; so nothing a page changes in it (the part names of WriteResources,
+// the prepared element) may be assumed to survive into the next page. What
+// pages share in the package (the font and dictionary parts) is shared
+// through the job's resource cache, by key.
 
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
@@ -65,18 +67,25 @@ class CWatermark {
   // the failure of any step.
   CWatermark(const WatermarkParams& params, LPCWSTR dictionaryBaseName);
 
-  // Parses text into the DOM and keeps its document element as the prepared
-  // element. E_PENDING without a DOM; E_OUTOFMEMORY for an empty text (a
-  // builder that produced nothing ran out of memory); E_FAIL when the text
-  // does not parse, leaving the prepared element as it was. Never throws.
+  // Parses text into the DOM and keeps the serialisation of its document
+  // element as the prepared markup. E_PENDING without a DOM; E_OUTOFMEMORY
+  // for an empty text (a builder that produced nothing ran out of memory);
+  // E_FAIL when the text does not parse, leaving the prepared markup as it
+  // was. Never throws.
   HRESULT LoadMarkup(CWideBuffer* text);
+  // Makes a serialisation kept from an earlier LoadMarkup the prepared
+  // markup again, without building or parsing anything. E_OUTOFMEMORY when
+  // the copy fails, leaving the prepared markup as it was.
+  HRESULT UsePreparedMarkup(const CSysString& markup);
+  const CSysString& PreparedMarkup() const { return prepared_; }
 
   CDictionaryPartWriter& DictionaryWriter() { return dictionaryWriter_; }
   CSysString& MutableDictionaryPartUri() { return dictionaryPartUri_; }
 
  private:
   CComPtr<IXMLDOMDocument2> dom_;
-  CComPtr<IXMLDOMElement> root_;
+  // The serialisation of the element prepared last; empty before any.
+  CSysString prepared_;
   WatermarkParams params_;
   CDictionaryPartWriter dictionaryWriter_;
   CSysString dictionaryPartUri_;

@@ -1,6 +1,5 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
-#include "driver/xps/filter/filters/watermark/create_page_watermark.h"
 #include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
@@ -19,12 +18,6 @@ bool IsFatal(HRESULT hr) {
 // A fatal code passes; every other result, success or failure, becomes
 // S_FALSE: the part goes on as it was.
 HRESULT KeepOnlyFatal(HRESULT hr) { return IsFatal(hr) ? hr : S_FALSE; }
-
-// firstPageOnly: 0 every page; 1 the first page of each document; any other
-// value no page.
-bool AppliesToPage(LONG firstPageOnly, bool firstPage) {
-  return firstPageOnly == 0 || (firstPageOnly == 1 && firstPage);
-}
 
 }  // namespace
 
@@ -67,9 +60,9 @@ HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   HRESULT hr = E_POINTER;
   bool parseBegun = false;
   if (page) {
-    std::unique_ptr<CWatermark> watermark;
+    CWatermark* watermark = nullptr;
     hr = PreparePageWatermark(page, &watermark);
-    if (SUCCEEDED(hr) && watermark) hr = RewriteFixedPage(page, watermark.get(), &parseBegun);
+    if (SUCCEEDED(hr) && watermark) hr = RewriteFixedPage(page, watermark, &parseBegun);
     firstPage_ = false;
   }
   // Before the parse, only a fatal failure stops the page; from the parse on,
@@ -79,7 +72,7 @@ HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   return Consumer()->SendFixedPage(page);
 }
 
-HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark) {
+HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** watermark) {
   HRESULT hr = TicketStack().EnterPage(page);
   if (FAILED(hr)) return hr;
   BOOL requested = FALSE;
@@ -87,13 +80,10 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr
   if (FAILED(hr) || !requested) return hr;
   IXMLDOMDocument2* ticket = nullptr;
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
-  hr = CreatePageWatermark(&jobResolutionIndex_, ticket, watermark);
-  if (FAILED(hr)) return hr;
-  if (!AppliesToPage((*watermark)->Params().settings.firstPageOnly, firstPage_)) {
-    watermark->reset();
-    return S_OK;
-  }
-  hr = (*watermark)->WriteResources(Consumer(), page, &resourceCache_);
-  if (FAILED(hr)) watermark->reset();
+  CWatermark* mark = nullptr;
+  hr = marks_.GetPageWatermark(ticket, firstPage_, &mark);
+  if (FAILED(hr) || !mark) return hr;
+  hr = mark->WriteResources(Consumer(), page, &resourceCache_);
+  if (SUCCEEDED(hr)) *watermark = mark;
   return hr;
 }

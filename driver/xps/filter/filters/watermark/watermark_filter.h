@@ -10,14 +10,13 @@
 //     job's print resolution;
 //   - a document enters its level and marks its first page;
 //   - a page enters its level and, when any level named the watermark
-//     feature and the page's settings ask for one, gets its watermark.
+//     feature and the page's settings ask for one, gets its watermark: the
+//     job's mark for those settings, prepared by the first page that asked.
 // A page that does not get its watermark for any reason short of a fatal
 // failure is sent untouched; once its rewrite has begun, any failure stops
 // the page and the run.
 
-#include <memory>
-
-#include "driver/xps/filter/filters/watermark/watermark.h"
+#include "driver/xps/filter/filters/watermark/page_marks.h"
 #include "driver/xps/filter/framework/gdiplus_token.h"
 #include "driver/xps/filter/framework/xps_part_filter.h"
 #include "driver/xps/filter/markup/resource_cache.h"
@@ -37,9 +36,9 @@ class CWatermarkFilter final : public CXpsPartFilter {
   // The job's resolution from its effective ticket; a fatal failure is
   // returned, any other leaves the index as it was.
   HRESULT ReadJobResolution();
-  // The page's watermark when it is to get one (watermark stays empty
+  // The page's watermark when it is to get one (watermark stays null
   // otherwise, with S_OK), its parts already written and attached.
-  HRESULT PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark);
+  HRESULT PreparePageWatermark(IFixedPage* page, CWatermark** watermark);
 
   // The parts written for this job, by key; emptied after GDI+ is shut down
   // (members go in reverse order).
@@ -48,6 +47,9 @@ class CWatermarkFilter final : public CXpsPartFilter {
   // watermark of the job reads it.
   LONG jobResolutionIndex_ = 0;
   CGdiplusToken gdiplus_;
+  // The job's watermarks, by ticket and by settings; released before GDI+
+  // is shut down.
+  CPageMarks marks_{&jobResolutionIndex_};
   // Set by each document, cleared after each page: only the first page of a
   // document sees it set.
   bool firstPage_ = false;

@@ -160,16 +160,53 @@ TEST(StackWithoutUserTicket, EveryLevelIsPending) {
 // ---------------------------------------------------------------------------
 // Effective tickets
 
-TEST_F(StackTest, JobWithoutPartTicketsCopiesTheUserTicketAtEveryLevel) {
+TEST_F(StackTest, JobWithoutPartTicketsSharesTheUserTicketAtEveryLevel) {
   ASSERT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(nullptr)), S_OK);
   ASSERT_EQ(stack.EnterDocument(PartWith<CFakeFixedDocument>(nullptr)), S_OK);
   ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(nullptr)), S_OK);
   for (TicketLevel level : {TicketLevelJob, TicketLevelDocument, TicketLevelPage}) {
     EXPECT_EQ(EffectiveOutline(level), kUserOutline) << level;
   }
-  // Copies, not one document shared by the levels.
-  EXPECT_NE(Effective(TicketLevelJob), Effective(TicketLevelDocument));
-  EXPECT_NE(Effective(TicketLevelDocument), Effective(TicketLevelPage));
+  // One document shared by the levels, not copies parsed again.
+  EXPECT_EQ(Effective(TicketLevelJob), Effective(TicketLevelDocument));
+  EXPECT_EQ(Effective(TicketLevelDocument), Effective(TicketLevelPage));
+}
+
+TEST_F(StackTest, PagesWithoutTicketsShareTheirDocumentsTicket) {
+  ASSERT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(TicketPart(kCopies))), S_OK);
+  ASSERT_EQ(stack.EnterDocument(PartWith<CFakeFixedDocument>(TicketPart(kCollate))), S_OK);
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(nullptr)), S_OK);
+  IXMLDOMDocument2* first = Effective(TicketLevelPage);
+  EXPECT_EQ(first, Effective(TicketLevelDocument));
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(nullptr)), S_OK);
+  EXPECT_EQ(Effective(TicketLevelPage), first);
+}
+
+// Identical page tickets merge once into the same document ticket; the
+// remembered merge must never stand in for another ticket, another level
+// above, or a ticket that failed.
+TEST_F(StackTest, MergesOfTheSameBytesIntoTheSameTicketAreShared) {
+  ASSERT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(nullptr)), S_OK);
+  ASSERT_EQ(stack.EnterDocument(PartWith<CFakeFixedDocument>(nullptr)), S_OK);
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(TicketPart(kCollate))), S_OK);
+  IXMLDOMDocument2* collated = Effective(TicketLevelPage);
+  const std::u16string collatedOutline = Outline(Root(collated));
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(TicketPart(kCollate))), S_OK);
+  EXPECT_EQ(Effective(TicketLevelPage), collated);
+
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(TicketPart(kWatermarkOn))), S_OK);
+  EXPECT_NE(Effective(TicketLevelPage), collated);
+  EXPECT_NE(EffectiveOutline(TicketLevelPage), collatedOutline);
+  EXPECT_TRUE(Requested(TicketLevelPage));
+
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(TicketPart(kCollate))), S_OK);
+  EXPECT_EQ(Effective(TicketLevelPage), collated) << "older merges are kept too";
+
+  // A new document ticket above: the same page bytes merge anew.
+  ASSERT_EQ(stack.EnterDocument(PartWith<CFakeFixedDocument>(TicketPart(kMediaSize))), S_OK);
+  ASSERT_EQ(stack.EnterPage(PartWith<CFakeFixedPage>(TicketPart(kCollate))), S_OK);
+  EXPECT_NE(Effective(TicketLevelPage), collated);
+  EXPECT_EQ(EffectiveOutline(TicketLevelPage), collatedOutline);
 }
 
 TEST_F(StackTest, PageTicketBeforeAnyPageIsBuiltFromTheDocument) {
@@ -339,9 +376,9 @@ TEST_F(StackTest, PartsAreReleasedOnSuccessToo) {
   ASSERT_EQ(stack.EnterJob(sequence), S_OK);
   EXPECT_EQ(ticket->References(), 2u);
   EXPECT_EQ(sequence->References(), 1u);
-  // The own ticket was read twice: for the feature question (white space
-  // kept) and for the merge.
-  EXPECT_THAT(ticket->Streams(), SizeIs(2u));
+  // The own ticket was read once, for both the feature question and the
+  // merge.
+  EXPECT_THAT(ticket->Streams(), SizeIs(1u));
   for (const CComPtr<CFakeReadStream>& stream : ticket->Streams()) EXPECT_EQ(stream->References(), 1u);
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// CPageMarks: the watermarks one job has prepared, so that pages with the
+// same effective settings share one mark instead of each selecting a font,
+// shaping and measuring the text, and building markup anew.
+//
+// Two steps, each remembered:
+//   effective ticket ──read once──► parameters ──built once──► watermark
+// A ticket is known by its identity: the ticket stack hands every page of a
+// document without a ticket of its own the document's ticket object, and
+// pages whose own tickets are the same bytes the same merged object. The
+// reading holds a reference to its ticket, so an address is never taken for
+// another ticket's. Parameters are known by everything the drawing and the
+// font selection depend on, so pages with different tickets but the same
+// settings still share their watermark.
+//
+// Both tables are bounded; a full table is emptied before the next entry
+// goes in (a job rarely has more than a handful of distinct settings, and a
+// job that has more only loses the sharing). Failures are remembered like
+// results: a ticket that cannot be read, or settings whose watermark cannot
+// be built, fail every page that asks again in the same way.
+//
+// Owned by the filter for one job and used on its run thread only.
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "driver/xps/filter/filters/watermark/watermark.h"
+#include "platform/com/comptr.h"
+#include "platform/xml/dom.h"
+
+class CPageMarks {
+ public:
+  // resolution: the job's resolution index, which every watermark reads at
+  // each use; it must outlive the marks.
+  explicit CPageMarks(const LONG* resolution) : resolution_(resolution) {}
+  CPageMarks(const CPageMarks&) = delete;
+  CPageMarks& operator=(const CPageMarks&) = delete;
+
+  // The watermark of a page whose effective ticket is ticket, or null (with
+  // S_OK) when the settings ask for a watermark on first pages only and this
+  // is not one; the decision is made before anything is built. The
+  // watermark stays owned by the marks. E_POINTER for a null out; the
+  // failure of the reading (HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when the
+  // settings ask for no watermark) or of the building. Never throws.
+  HRESULT GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, CWatermark** watermark);
+
+  // Entries each table keeps at most.
+  static constexpr size_t kMaxEntries = 32;
+
+ private:
+  struct Reading {
+    CComPtr<IXMLDOMDocument2> ticket;  // held, so that its address stays its own
+    HRESULT result = S_OK;
+    WatermarkParams params;
+    std::u16string markKey;  // the key of the watermark these parameters build
+  };
+  struct Mark {
+    HRESULT result = S_OK;
+    std::unique_ptr<CWatermark> watermark;
+  };
+
+  HRESULT ReadTicket(IXMLDOMDocument2* ticket, const Reading** reading);
+  HRESULT FindMark(const Reading& reading, CWatermark** watermark);
+
+  const LONG* resolution_;
+  std::map<IXMLDOMDocument2*, Reading> readings_;
+  std::map<std::u16string, Mark> marks_;
+};
