@@ -11,12 +11,17 @@
 //   job_bench --memory [PAGES...]
 //       peak memory of a watermark run at each size (default 1000 10000)
 //
+// The benchmark never reads the job itself: the peak memory the kernel
+// reports for a child counts what its parent had mapped when it started.
+//
 // The variants: pass-through (the job's tickets ask for nothing), a watermark
 // on every page, the same repeated across the page, and first pages only.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,7 +69,8 @@ int Ratios(int pages, int runs, const std::string& program) {
   CTempDir dir;
   const std::string in = dir.Path("job.xps");
   MakeJob(pages, in);
-  std::printf("job: %d pages, %zu bytes; %d pairs of runs, medians\n\n", pages, ReadFile(in).size(), runs);
+  std::printf("job: %d pages, %ju bytes; %d pairs of runs, medians\n\n", pages,
+              static_cast<uintmax_t>(std::filesystem::file_size(in)), runs);
 
   std::vector<Measure> floors;
   std::vector<std::vector<Measure>> runsOf(Variants().size());

@@ -71,6 +71,8 @@ CXmlTree::CXmlTree(xmlDocPtr doc, std::unordered_map<const xmlNode*, std::vector
     : doc_(doc), order_(std::move(order)) {}
 
 CXmlTree::~CXmlTree() {
+  // The evaluation context refers to the document: it goes first.
+  xpath_.reset();
   // Orphans first: freeing a node consults its document (dictionary, IDs).
   for (xmlNodePtr orphan : orphans_) {
     if (orphan->type == XML_ATTRIBUTE_NODE) {

@@ -62,6 +62,13 @@ std::string NodeContent(const xmlNode* node);
 inline constexpr const char* kXmlnsNamespace = "http://www.w3.org/2000/xmlns/";
 inline constexpr const char* kXmlNamespace = "http://www.w3.org/XML/1998/namespace";
 
+// The XPath evaluation state of one tree (xpath.cpp).
+class CXPathEvaluator;
+struct XPathEvaluatorFreer {
+  void operator()(CXPathEvaluator* evaluator) const;
+};
+using XPathEvaluatorSlot = std::unique_ptr<CXPathEvaluator, XPathEvaluatorFreer>;
+
 class CXmlTree {
  public:
   // Takes ownership of doc. The order map lists elements whose source
@@ -72,6 +79,9 @@ class CXmlTree {
   CXmlTree& operator=(const CXmlTree&) = delete;
 
   xmlDocPtr Doc() const { return doc_; }
+  // Where SelectNodes keeps its evaluation context between queries on this
+  // tree; empty until the first query.
+  XPathEvaluatorSlot& XPathEvaluator() const { return xpath_; }
 
   // Ownership of detached subtrees (elements, text, attributes).
   void AdoptOrphan(xmlNodePtr node);
@@ -136,6 +146,7 @@ class CXmlTree {
   std::unordered_map<const xmlNode*, std::vector<std::string>> order_;
   std::unordered_set<xmlNodePtr> orphans_;
   std::unordered_set<xmlNsPtr> heldNamespaces_;
+  mutable XPathEvaluatorSlot xpath_;
 };
 
 }  // namespace xmlsvc

@@ -4,6 +4,7 @@
 #include <libxml/xpathInternals.h>
 
 #include <memory>
+#include <new>
 
 namespace xmlsvc {
 namespace {
@@ -20,6 +21,53 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 // Errors of an expression are reported through the result; libxml2 would
 // otherwise print them.
 void IgnoreDiagnostic(void*, xmlErrorPtr) {}
+
+}  // namespace
+
+// One context for every query on a tree: a new context registers every XPath
+// function anew, which costs more than a typical query on a print ticket.
+// The prefixes bound in it are those of the last query, bound again only
+// when a query asks for others.
+class CXPathEvaluator {
+ public:
+  std::unique_ptr<xmlXPathContext, ContextFreer> context;
+  SelectionBindings bound;
+};
+
+void XPathEvaluatorFreer::operator()(CXPathEvaluator* evaluator) const { delete evaluator; }
+
+namespace {
+
+// The tree's context, made on first use, positioned at node with bindings
+// in force; null when memory runs out.
+xmlXPathContextPtr PrepareContext(const CXmlTree& tree, xmlNodePtr node, const SelectionBindings& bindings) {
+  XPathEvaluatorSlot& slot = tree.XPathEvaluator();
+  if (!slot) {
+    XPathEvaluatorSlot fresh(new (std::nothrow) CXPathEvaluator);
+    if (!fresh) return nullptr;
+    fresh->context.reset(xmlXPathNewContext(tree.Doc()));
+    if (!fresh->context) return nullptr;
+    fresh->context->error = IgnoreDiagnostic;
+    slot = std::move(fresh);
+  }
+  xmlXPathContextPtr context = slot->context.get();
+  if (slot->bound != bindings) {
+    xmlXPathRegisteredNsCleanup(context);
+    slot->bound.clear();
+    for (const auto& [prefix, uri] : bindings) {
+      if (xmlXPathRegisterNs(context, XmlChars(prefix), XmlChars(uri)) != 0) {
+        xmlXPathRegisteredNsCleanup(context);
+        return nullptr;
+      }
+    }
+    slot->bound = bindings;
+  }
+  // What a fresh context would start from.
+  context->node = node;
+  context->contextSize = -1;
+  context->proximityPosition = -1;
+  return context;
+}
 
 }  // namespace
 
@@ -61,15 +109,9 @@ HRESULT ParseSelectionNamespaces(const std::string& text, SelectionBindings& bin
 HRESULT SelectNodes(const CXmlTree& tree, xmlNodePtr context, const std::string& expression,
                     const SelectionBindings& bindings, std::vector<xmlNodePtr>& nodes) {
   nodes.clear();
-  std::unique_ptr<xmlXPathContext, ContextFreer> evaluation(xmlXPathNewContext(tree.Doc()));
+  xmlXPathContextPtr evaluation = PrepareContext(tree, context, bindings);
   if (!evaluation) return E_OUTOFMEMORY;
-  evaluation->error = IgnoreDiagnostic;
-  evaluation->node = context;
-  for (const auto& [prefix, uri] : bindings) {
-    if (xmlXPathRegisterNs(evaluation.get(), XmlChars(prefix), XmlChars(uri)) != 0) return E_OUTOFMEMORY;
-  }
-  std::unique_ptr<xmlXPathObject, ObjectFreer> result(
-      xmlXPathEvalExpression(XmlChars(expression), evaluation.get()));
+  std::unique_ptr<xmlXPathObject, ObjectFreer> result(xmlXPathEvalExpression(XmlChars(expression), evaluation));
   if (!result || result->type != XPATH_NODESET) return E_FAIL;
   xmlNodeSetPtr set = result->nodesetval;
   if (!set) return S_OK;

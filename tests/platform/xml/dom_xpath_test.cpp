@@ -137,6 +137,42 @@ TEST_F(XmlTest, SelectionFailsForBadExpressions) {
   EXPECT_EQ(document->selectSingleNode(Bstr(std::string("//psf:Feature")), nullptr), E_POINTER);
 }
 
+// Queries on one document share their evaluation state: a query must see
+// only its own bindings and its own context node, whatever ran before it
+// (failures and predicates with positions included).
+TEST_F(XmlTest, EachQuerySeesOnlyItsOwnBindingsAndContext) {
+  CComPtr<IXMLDOMDocument2> document = Ticket();
+  CComPtr<IXMLDOMNode> init = SelectOne(document, "//psf:ParameterInit");
+  ASSERT_TRUE(init);
+  const char* kOther = "xmlns:psf='K' xmlns:fw='http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework'";
+  const struct {
+    const char* bindings;
+    IXMLDOMNode* context;
+    const char* xpath;
+    const char* first;
+  } steps[] = {
+      {kBinding, document, "//psf:Feature[2]/psf:Option", "ns0000:Option[qxdm:Late]"},
+      {kBinding, init, "psf:Value", "ns0000:Value=45"},
+      {kBinding, document, "//psf:Feature[", nullptr},
+      {kOther, document, "//fw:Feature[1]/fw:Option", "ns0000:Option[psk:ISOA4]"},
+      {kOther, document, "//psf:Feature", "<none>"},
+      {kOther, document, "//psk:Feature", nullptr},
+      {kBinding, document, "//psf:Feature[last()]", "ns0000:Feature[qxdm:PageQXdmWatermark]"},
+      {kBinding, document, "//fw:Feature", nullptr},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.xpath);
+    SetNamespaces(document, step.bindings);
+    CComPtr<IXMLDOMNode> node;
+    const HRESULT hr = step.context->selectSingleNode(Bstr(std::string(step.xpath)), &node);
+    if (!step.first) {
+      EXPECT_EQ(hr, E_FAIL);
+    } else {
+      EXPECT_EQ(Describe(node), step.first);
+    }
+  }
+}
+
 // SelectionNamespaces takes a list of prefixed bindings; anything else is
 // refused and the bindings in force stay.
 struct BindingCase {
