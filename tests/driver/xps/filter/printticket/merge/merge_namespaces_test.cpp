@@ -142,6 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {u"psf=FW", u"ns0000=QX"},
                       u"psf:PrintTicket{psf:Feature[ns0000:Thing]}",
                       u"psf:PrintTicket{psf:Feature[ns0000:Thing]}"},
+        ReconcileCase{// The delta's elements hold psk for the framework, so its root
+                      // cannot rebind it; its names take the base's psk as text.
+                      "KeywordsMoveAsTextOntoThePrefixTheDeltaGivesTheFramework",
+                      Ticket(kFramework + kPsk),
+                      u"<psk:PrintTicket" + Declare(u"psk", kFrameworkNamespaceUri) +
+                          Declare(u"ns0000", kKeywordsNamespaceUri) +
+                          u"><psk:Feature name=\"ns0000:JobCopies\"/></psk:PrintTicket>",
+                      {u"psf=FW", u"psk=PSK"},
+                      {u"psk=FW"},
+                      u"psf:PrintTicket",
+                      u"psk:PrintTicket{psk:Feature[psk:JobCopies]}"},
         ReconcileCase{"TypeAttributeAndQNamesTakeTheBasesSchemaPrefixes",
                       Ticket(kFramework + kPsk + Declare(u"inst", kSchemaInstanceNamespaceUri) +
                              Declare(u"s", kSchemaNamespaceUri)),

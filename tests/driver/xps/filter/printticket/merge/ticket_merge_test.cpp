@@ -12,6 +12,7 @@
 
 #include "driver/xps/filter/printticket/scope_filter.h"
 #include "driver/xps/filter/printticket/ticket_keywords.h"
+#include "driver/xps/filter/printticket/ticket_namespaces.h"
 #include "driver/xps/filter/printticket/watermark_settings.h"
 #include "tests/driver/xps/filter/printticket/merge/merge_test_support.h"
 #include "tests/support/case_name.h"
@@ -259,6 +260,84 @@ TEST_F(MergeTest, NullStreamsAreRefused) {
   EXPECT_EQ(MergePrintTicket(StreamOf(kGood), StreamOf(kGood), kScopeJob, result, nullptr), S_PT_NO_CONFLICT);
   EXPECT_EQ(MergePrintTicket(StreamOf("<"), StreamOf(kGood), kScopeJob, result, nullptr), E_PRINTTICKET_FORMAT);
 }
+
+// ---------------------------------------------------------------------------
+// Prefixes are the tickets' own choice: any consistent binding merges
+
+std::u16string Declaration(const char16_t* prefix, const WCHAR* uri) {
+  return std::u16string(u" xmlns:") + prefix + u"=\"" + uri + u"\"";
+}
+
+// A ticket whose root and Print Schema elements carry the framework prefix fw.
+std::u16string TicketUnder(const char16_t* fw, const std::u16string& declarations, const std::u16string& body) {
+  std::u16string text = std::u16string(u"<") + fw + u":PrintTicket" + Declaration(fw, kFrameworkNamespaceUri) +
+                        declarations + u" version=\"1\">" + ReplaceAll(body, u"<psf:", std::u16string(u"<") + fw + u":");
+  text = ReplaceAll(text, u"</psf:", std::u16string(u"</") + fw + u":");
+  return text + u"</" + fw + u":PrintTicket>";
+}
+
+struct BindingCase {
+  const char* name;
+  std::u16string base;
+  std::u16string delta;
+  std::u16string outline;
+};
+
+class MergeBindingTest : public MergeTest, public ::testing::WithParamInterface<BindingCase> {};
+
+TEST_P(MergeBindingTest, MergesWhateverPrefixesTheTicketsChose) {
+  const BindingCase& test = GetParam();
+  const std::vector<std::u16string> baseDeclarations = Declarations(Parse(test.base));
+  const MergeRun run = Merge(test.base, test.delta, kScopeJob);
+  ASSERT_EQ(run.result, S_PT_NO_CONFLICT);
+  EXPECT_EQ(run.outline, test.outline);
+  // The base keeps its prefixes (the private namespaces join it at the end).
+  ASSERT_GE(run.declarations.size(), baseDeclarations.size());
+  EXPECT_EQ(std::vector<std::u16string>(run.declarations.begin(), run.declarations.begin() + baseDeclarations.size()),
+            baseDeclarations);
+}
+
+const std::u16string kSchemaDeclarations =
+    Declaration(u"xsi", kSchemaInstanceNamespaceUri) + Declaration(u"xsd", kSchemaNamespaceUri);
+const std::u16string kMediaA4 =
+    u"<psf:Feature name=\"psk:PageMediaSize\"><psf:Option name=\"psk:ISOA4\"/></psf:Feature>";
+const std::u16string kCopiesOne =
+    u"<psf:ParameterInit name=\"psk:JobCopiesAllDocuments\"><psf:Value xsi:type=\"xsd:integer\">1</psf:Value>"
+    u"</psf:ParameterInit>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeBindingTest,
+    ::testing::Values(
+        // The per-user ticket names the keywords psk; the job ticket names
+        // the framework psk and the keywords ns0000.
+        BindingCase{"DeltaFrameworkUnderThePrefixTheBaseGivesTheKeywords",
+                    TicketUnder(u"psf", Declaration(u"psk", kKeywordsNamespaceUri) + kSchemaDeclarations,
+                                kMediaA4 + kCopiesOne),
+                    TicketUnder(u"psk", Declaration(u"ns0000", kKeywordsNamespaceUri) + kSchemaDeclarations,
+                                u"<psf:Feature name=\"ns0000:PageMediaSize\"><psf:Option name=\"ns0000:ISOA3\"/>"
+                                u"</psf:Feature><psf:Feature name=\"ns0000:JobStapleAllDocuments\">"
+                                u"<psf:Option name=\"ns0000:None\"/></psf:Feature>"),
+                    u"psf:PrintTicket{psf:Feature[psk:PageMediaSize]{psf:Option[psk:ISOA3]} "
+                    u"psf:ParameterInit[psk:JobCopiesAllDocuments]{psf:Value(xsi:type=xsd:integer)=1} "
+                    u"psf:Feature[psk:JobStapleAllDocuments]{psf:Option[psk:None]}}"},
+        // The type attribute is a real qualified name: in the delta it has
+        // to take a prefix that the delta binds to the framework.
+        BindingCase{"DeltaFrameworkUnderThePrefixTheBaseGivesTheSchemaInstance",
+                    TicketUnder(u"psf",
+                                Declaration(u"psk", kKeywordsNamespaceUri) +
+                                    Declaration(u"p", kSchemaInstanceNamespaceUri) +
+                                    Declaration(u"xsd", kSchemaNamespaceUri),
+                                ReplaceAll(kCopiesOne, u"xsi:type", u"p:type")),
+                    TicketUnder(u"p", Declaration(u"psk", kKeywordsNamespaceUri) + kSchemaDeclarations,
+                                ReplaceAll(kCopiesOne, u">1<", u">3<")),
+                    u"psf:PrintTicket{psf:ParameterInit[psk:JobCopiesAllDocuments]{psf:Value(p:type=xsd:integer)=3}}"},
+        BindingCase{"BaseFrameworkUnderThePrefixTheDeltaGivesTheKeywords",
+                    TicketUnder(u"psk", Declaration(u"ns0000", kKeywordsNamespaceUri) + kSchemaDeclarations,
+                                ReplaceAll(kMediaA4, u"psk:", u"ns0000:")),
+                    TicketUnder(u"psf", Declaration(u"psk", kKeywordsNamespaceUri) + kSchemaDeclarations,
+                                ReplaceAll(kMediaA4, u"ISOA4", u"ISOA3")),
+                    u"psk:PrintTicket{psk:Feature[ns0000:PageMediaSize]{psk:Option[ns0000:ISOA3]}}"}),
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // The shared fixtures, level by level
