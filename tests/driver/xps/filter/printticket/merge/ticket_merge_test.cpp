@@ -340,6 +340,59 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // ---------------------------------------------------------------------------
+// Names from tickets are only names
+
+// Each delta feature below is job-scoped by its name, which is written to
+// read as XPath that selects something else: the watermark feature, or the
+// ticket's root. A page's ticket must lose exactly that feature; a job's
+// ticket must take it in as it is.
+struct NameCase {
+  const char* name;
+  std::u16string base;
+  std::u16string delta;
+  LONG scope;
+  std::u16string outline;
+};
+
+class MergeNameTest : public MergeTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(MergeNameTest, SelectsNothingButTheElementOfThatName) {
+  const MergeRun run = Merge(GetParam().base, GetParam().delta, GetParam().scope);
+  ASSERT_EQ(run.result, S_PT_NO_CONFLICT);
+  EXPECT_EQ(run.outline, GetParam().outline);
+}
+
+const std::u16string kWatermarkOn =
+    u"<psf:Feature name=\"qxdm:PageQXdmWatermark\"><psf:Option name=\"qxdm:ON\"/></psf:Feature>";
+const std::u16string kOutlineWatermarkOn = u"psf:Feature[qxdm:PageQXdmWatermark]{psf:Option[qxdm:ON]}";
+const std::u16string kJobNamedLikeTheWatermark =
+    u"<psf:Feature name=\"psk:JobX&quot;] | //psf:Feature[@name=&quot;qxdm:PageQXdmWatermark\">"
+    u"<psf:Option name=\"psk:On\"/></psf:Feature>";
+const std::u16string kJobNamedLikeTheRoot =
+    u"<psf:Feature name=\"psk:JobZ&quot;] | /psf:PrintTicket | /psf:X[@name=&quot;\"/>";
+const std::u16string kOutlineJobNamedLikeTheRoot = u"psf:Feature[psk:JobZ\"] | /psf:PrintTicket | /psf:X[@name=\"]";
+const std::u16string kJobNamedWithBothQuotes =
+    u"<psf:Feature name=\"psk:JobQ' | &quot;] | /psf:PrintTicket | /psf:X[@name=&quot;\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeNameTest,
+    ::testing::Values(
+        NameCase{"WatermarkSelectorInTheDeltaAlone", TicketText(u""),
+                 TicketText(kWatermarkOn + kJobNamedLikeTheWatermark + kPageMediaSize), kScopePage,
+                 Outlined({kOutlineWatermarkOn, kOutlinePageMediaSize})},
+        NameCase{"WatermarkSelectorMergedIntoTheBase", TicketText(kWatermarkOn + kPageMediaSize),
+                 TicketText(kJobNamedLikeTheWatermark), kScopePage,
+                 Outlined({kOutlineWatermarkOn, kOutlinePageMediaSize})},
+        NameCase{"RootSelector", TicketText(u""), TicketText(kJobNamedLikeTheRoot + kWatermarkOn), kScopePage,
+                 Outlined({kOutlineWatermarkOn})},
+        NameCase{"RootSelectorWithBothQuotes", TicketText(u""), TicketText(kJobNamedWithBothQuotes + kWatermarkOn),
+                 kScopePage, Outlined({kOutlineWatermarkOn})},
+        // The base's root is no counterpart of the delta's feature.
+        NameCase{"RootSelectorMergedIntoTheBase", TicketText(kWatermarkOn), TicketText(kJobNamedLikeTheRoot),
+                 kScopeJob, Outlined({kOutlineWatermarkOn, kOutlineJobNamedLikeTheRoot})}),
+    CaseName());
+
+// ---------------------------------------------------------------------------
 // The shared fixtures, level by level
 
 TEST_F(MergeTest, FixturesMergeIntoTheTicketsTheStackHandsOn) {
