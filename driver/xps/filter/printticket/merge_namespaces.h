@@ -35,7 +35,10 @@ HRESULT CollectNamespaces(CNamespaceTable& table, IXMLDOMElement* root);
 
 // Frees "qx" and "qxdm" for the private namespace each is meant for, when the
 // document lacks that namespace: a prefix the document uses for another
-// namespace moves to a fresh one. The table is collected again afterwards.
+// namespace moves to a fresh one. A canonical prefix held by the framework
+// namespace stays (elements carry it); the missing private namespace is then
+// declared under a fresh prefix, so that nothing is declared under the
+// canonical one later. The table shows the new state afterwards.
 HRESULT ReserveCanonicalPrefixes(IXMLDOMElement* root, CNamespaceTable& table);
 
 // Declares on root each new prefix of the plan that root does not declare.

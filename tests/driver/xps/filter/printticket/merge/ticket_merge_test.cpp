@@ -340,6 +340,57 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 // ---------------------------------------------------------------------------
+// The private namespaces never take over a prefix a ticket uses
+
+// Whichever ticket the result comes from, declaring the private namespaces
+// under qx and qxdm must not change what the ticket's own qx: and qxdm: names
+// mean: those prefixes move to fresh ones first.
+struct CanonicalCase {
+  const char* name;
+  std::u16string base;
+  std::u16string delta;
+  std::u16string outline;
+  std::vector<std::u16string> declarations;
+};
+
+class MergeCanonicalPrefixTest : public MergeTest, public ::testing::WithParamInterface<CanonicalCase> {};
+
+TEST_P(MergeCanonicalPrefixTest, MovesTheTicketsOwnUseOfThemAside) {
+  const MergeRun run = Merge(GetParam().base, GetParam().delta, kScopeJob);
+  ASSERT_EQ(run.result, S_PT_NO_CONFLICT);
+  EXPECT_EQ(run.outline, GetParam().outline);
+  EXPECT_THAT(run.declarations, ::testing::ElementsAreArray(GetParam().declarations));
+}
+
+const std::u16string kOtherUnderQx = kPublicDeclarations + Declaration(u"qx", u"urn:other");
+const std::u16string kOtherUnderQxdm = kPublicDeclarations + Declaration(u"qxdm", u"urn:other");
+const std::u16string kThingUnderQx = u"<psf:Feature name=\"qx:Thing\"><psf:Option name=\"qx:On\"/></psf:Feature>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeCanonicalPrefixTest,
+    ::testing::Values(
+        CanonicalCase{"BaseAlone", TicketText(kThingUnderQx, kOtherUnderQx), TicketText(u""),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}"}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}},
+        CanonicalCase{"DeltaAlone", TicketText(u""),
+                      TicketText(ReplaceAll(kThingUnderQx, u"qx:", u"qxdm:"), kOtherUnderQxdm),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}"}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}},
+        // The framework's elements carry qx here, so qx stays; the private
+        // keywords take a fresh prefix instead.
+        CanonicalCase{"FrameworkUnderQx",
+                      ReplaceAll(TicketText(u"<psf:Feature name=\"psk:X\"><psf:Option name=\"psk:On\"/></psf:Feature>",
+                                            kPublicDeclarations + Declaration(u"qx", kFrameworkNamespaceUri)),
+                                 u"psf:F", u"qx:F"),
+                      TicketText(u""), u"psf:PrintTicket{qx:Feature[psk:X]{psf:Option[psk:On]}}",
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"qx=FW", u"ns0000=QX", u"qxdm=DM"}},
+        CanonicalCase{"BothMerged", TicketText(kThingUnderQx, kOtherUnderQx),
+                      TicketText(kPageMediaSize, kPublicDeclarations),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}", kOutlinePageMediaSize}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}}),
+    CaseName());
+
+// ---------------------------------------------------------------------------
 // Names from tickets are only names
 
 // Each delta feature below is job-scoped by its name, which is written to
