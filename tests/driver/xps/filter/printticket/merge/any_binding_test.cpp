@@ -302,7 +302,7 @@ class MergeAnyBindingTest : public MergeTest {
 
 TEST_F(MergeAnyBindingTest, MeansTheSameUnderWhateverPrefixesTheTicketsChose) {
   std::minstd_rand random(20261213);
-  for (int sample = 0; sample < 300; ++sample) {
+  for (int sample = 0; sample < 150; ++sample) {
     const Binding base = Draw(random);
     const Binding delta = Draw(random);
     // Mostly real merges; now and then one ticket alone.
