@@ -59,10 +59,36 @@ HRESULT CollectNamespaces(CNamespaceTable& table, IXMLDOMElement* root) {
   return FAILED(hr) ? hr : S_OK;
 }
 
+namespace {
+
+// Whether the document binds declaration to the framework namespace.
+bool HoldsForTheFramework(const CNamespaceTable& table, LPCWSTR declaration) {
+  std::size_t at = 0;
+  return table.FindByDeclaration(declaration, &at) == MERGE_FOUND &&
+         WideEquals(table.At(at).uri.Text(), kFrameworkNamespaceUri);
+}
+
+// Declares uri on root under a prefix the table does not hold, and enters
+// the declaration in the table.
+HRESULT DeclareUnderFreshPrefix(IXMLDOMElement* root, CNamespaceTable& table, LPCWSTR declaration, LPCWSTR uri) {
+  HRESULT hr = table.Append(declaration, uri);
+  if (FAILED(hr)) return hr;
+  CSysString fresh;
+  hr = MakeFreshPrefix(table, table.Count() - 1, CNamespaceTable(), &fresh);
+  return FAILED(hr) ? hr : WriteAttribute(root, fresh.Text(), uri);
+}
+
+}  // namespace
+
 // When a document declares only one of the two private namespaces, only the
 // missing one's canonical prefix is reserved: the one present keeps working
 // under whatever prefix it has, and the later declaration of the missing one
 // under its canonical prefix cannot rebind a prefix in use.
+//
+// A canonical prefix that the document gives the framework namespace cannot
+// move: its elements may carry it. The missing namespace is then declared
+// under a fresh prefix instead, where the ticket documents find it, so that
+// they declare nothing under the canonical one.
 HRESULT ReserveCanonicalPrefixes(IXMLDOMElement* root, CNamespaceTable& table) {
   if (!root) return E_POINTER;
   const struct {
@@ -75,7 +101,12 @@ HRESULT ReserveCanonicalPrefixes(IXMLDOMElement* root, CNamespaceTable& table) {
   CNamespaceTable reserved;
   for (const auto& pair : canonical) {
     if (table.FindByUri(pair.uri, nullptr) == MERGE_FOUND) continue;
-    const HRESULT hr = reserved.Append(pair.declaration, pair.uri);
+    HRESULT hr = S_OK;
+    if (HoldsForTheFramework(table, pair.declaration)) {
+      hr = DeclareUnderFreshPrefix(root, table, pair.declaration, pair.uri);
+    } else {
+      hr = reserved.Append(pair.declaration, pair.uri);
+    }
     if (FAILED(hr)) return hr;
   }
   if (reserved.Count() == 0) return S_OK;

@@ -6,7 +6,10 @@
 // Afterwards:
 // - a namespace both tickets declare is written with the base's prefix in
 //   both (the framework namespace aside: each ticket keeps its own prefix,
-//   and copied elements take the base's);
+//   and copied elements take the base's). When the delta's framework prefix
+//   is the base's prefix for another namespace, the delta's names of that
+//   namespace take it as text while the delta's root keeps its framework
+//   binding: the delta is only read as text from then on;
 // - a delta prefix the base uses for another namespace has moved, in the
 //   delta, to a fresh "nsXXXX" prefix that the base root declares too;
 // - a namespace only the delta declares is declared on the base root under
@@ -14,7 +17,9 @@
 //   their meaning there;
 // - neither ticket uses "qx" or "qxdm" for anything but the private keyword
 //   and devmode namespaces, so that the ticket documents can declare those
-//   under their canonical prefixes when a ticket lacks them.
+//   under their canonical prefixes when a ticket lacks them (a ticket whose
+//   framework holds one of them gets the private namespace under a fresh
+//   prefix instead).
 // The base keeps every prefix it had. Each step's failure ends the
 // reconciliation; the documents may then be partly rewritten (the merge then
 // writes nothing).
@@ -35,7 +40,10 @@ HRESULT CollectNamespaces(CNamespaceTable& table, IXMLDOMElement* root);
 
 // Frees "qx" and "qxdm" for the private namespace each is meant for, when the
 // document lacks that namespace: a prefix the document uses for another
-// namespace moves to a fresh one. The table is collected again afterwards.
+// namespace moves to a fresh one. A canonical prefix held by the framework
+// namespace stays (elements carry it); the missing private namespace is then
+// declared under a fresh prefix, so that nothing is declared under the
+// canonical one later. The table shows the new state afterwards.
 HRESULT ReserveCanonicalPrefixes(IXMLDOMElement* root, CNamespaceTable& table);
 
 // Declares on root each new prefix of the plan that root does not declare.

@@ -47,13 +47,14 @@ SplitName Split(LPCWSTR name) {
 }
 
 // "[@name=\"<name>\"]", the predicate of the option, scored-property and
-// parameter-reference steps.
+// parameter-reference steps, with the name as a string literal whatever
+// quotes it holds.
 void AppendNamePredicate(CWideBuffer& step, LPCWSTR name) {
   step.Append(u"[@");
   step.Append(kNameAttribute);
-  step.Append(u"=\"");
-  step.Append(name);
-  step.Append(u"\"]");
+  step.Append(u"=");
+  AppendXPathLiteral(step, name);
+  step.Append(u"]");
 }
 
 HRESULT TemplateStep(LPCWSTR frameworkPrefix, ElementKind kind, const SplitName& name, CWideBuffer& step) {
@@ -111,7 +112,7 @@ CMergeTicketDocument::CMergeTicketDocument(IXMLDOMDocument2* dom) : CTicketDocum
   optionPath_.Format(u"//%sOption", FrameworkPrefix());
   parameterRefPath_.Format(u"//%sParameterRef", FrameworkPrefix());
   valuePath_.Format(u"//%sValue", FrameworkPrefix());
-  scoredPropertyPathHead_.Format(u"//%sScoredProperty[@%s=\"", FrameworkPrefix(), kNameAttribute);
+  scoredPropertyPath_.Format(u"//%sScoredProperty", FrameworkPrefix());
 }
 
 HRESULT CMergeTicketDocument::AppendStep(LPCWSTR name, ElementKind kind, CWideBuffer& path) const {
@@ -135,9 +136,8 @@ HRESULT CMergeTicketDocument::AppendStep(LPCWSTR name, ElementKind kind, CWideBu
         break;
       case ElementScoredProperty:
         if (!named) return E_INVALIDARG;
-        step.Assign(scoredPropertyPathHead_.Get());
-        step.Append(name);
-        step.Append(u"\"]");
+        step.Assign(scoredPropertyPath_.Get());
+        AppendNamePredicate(step, name);
         break;
       case ElementValue:
         step.Assign(valuePath_.Get());
@@ -178,6 +178,20 @@ HRESULT CMergeTicketDocument::GetNameAttribute(IXMLDOMNode* node, CSysString* na
   const HRESULT hr = AsElement(node, &element);
   if (FAILED(hr)) return hr;
   return ReadAttribute(element, kNameAttribute, name);
+}
+
+HRESULT CMergeTicketDocument::RemoveSetting(IXMLDOMNode* node) {
+  if (!node) return E_POINTER;
+  CComPtr<IXMLDOMNode> parent;
+  HRESULT hr = node->get_parentNode(&parent);
+  if (FAILED(hr)) return hr;
+  if (parent) {
+    DOMNodeType type = NODE_INVALID;
+    hr = parent->get_nodeType(&type);
+    if (FAILED(hr)) return hr;
+    if (type != NODE_ELEMENT) return E_FAIL;
+  }
+  return RemoveFromParent(node);
 }
 
 HRESULT MakeRootPath(IXMLDOMNode* root, CWideBuffer& path) {

@@ -54,25 +54,33 @@ class CMergeTicketDocument : public CTicketDocument {
   // name: features, parameter definitions and properties with the query
   // templates of CTicketXPath; options, scored properties and parameter
   // references with the predicate written without blanks; values without a
-  // name. An option, value or parameter reference without a name selects the
-  // first of its kind. E_INVALIDARG for a feature, parameter definition,
-  // property or scored property without a name.
+  // name. Names come from tickets: they are compared as strings, never read
+  // as XPath, whatever quotes they hold. An option, value or parameter
+  // reference without a name selects the first of its kind. E_INVALIDARG for
+  // a feature, parameter definition, property or scored property without a
+  // name.
   HRESULT AppendStep(LPCWSTR name, ElementKind kind, CWideBuffer& path) const;
   // MERGE_FOUND (with the node, when node is not null) or MERGE_NOT_FOUND.
-  // A path that does not compile (a name holding a double quote) is returned
-  // as the selection's failure: the merge must never go on as if a node had
-  // been found, nor place a copy of what it could not look up.
+  // A path that does not compile is returned as the selection's failure: the
+  // merge must never go on as if a node had been found, nor place a copy of
+  // what it could not look up. (AppendStep writes every name as a string
+  // literal, so no name of a ticket makes such a path.)
   HRESULT FindInDoc(LPCWSTR path, IXMLDOMNode** node);
   // The document element, fw + "PrintTicket"; S_FALSE when there is none.
   HRESULT FindPrintTicketRoot(IXMLDOMNode** root);
   // The "name" attribute of an element; S_FALSE and null when it has none.
   HRESULT GetNameAttribute(IXMLDOMNode* node, CSysString* name);
+  // Detaches a node the merge found from its parent (RemoveFromParent), but
+  // never the ticket's root: E_FAIL for a node whose parent is not an
+  // element. A merge that would take the whole ticket away has gone wrong
+  // and must fail, not write an empty document as a success.
+  HRESULT RemoveSetting(IXMLDOMNode* node);
 
  private:
   CWideBuffer optionPath_;
   CWideBuffer parameterRefPath_;
   CWideBuffer valuePath_;
-  CWideBuffer scoredPropertyPathHead_;
+  CWideBuffer scoredPropertyPath_;
 };
 
 // "/" followed by the root's node name, the path every walk starts from.

@@ -43,7 +43,7 @@ HRESULT MergeLeaf(CMergeTicketDocument& baseDoc, IXMLDOMNode* deltaNode, Element
   CComPtr<IXMLDOMNode> parent;
   hr = baseNode->get_parentNode(&parent);
   if (hr != S_OK) return FAILED(hr) ? hr : E_FAIL;
-  hr = baseDoc.RemoveFromParent(baseNode);
+  hr = baseDoc.RemoveSetting(baseNode);
   if (FAILED(hr)) return hr;
   return CopyNodeInto(baseDoc, deltaNode, parent);
 }
@@ -67,7 +67,7 @@ HRESULT PlaceNode(CMergeTicketDocument& baseDoc, IXMLDOMNode* deltaNode, Element
     CComPtr<IXMLDOMNode> replaced;
     hr = baseDoc.FindInDoc(firstPath.Get(), &replaced);
     if (hr != MERGE_FOUND) return hr;
-    hr = baseDoc.RemoveFromParent(replaced);
+    hr = baseDoc.RemoveSetting(replaced);
     if (FAILED(hr)) return hr;
   }
   return CopyNodeInto(baseDoc, deltaNode, baseParent);

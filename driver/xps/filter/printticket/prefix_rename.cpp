@@ -9,6 +9,7 @@
 #include "driver/xps/filter/printticket/dom_iteration.h"
 #include "driver/xps/filter/printticket/merge_ticket_document.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
+#include "driver/xps/filter/printticket/ticket_namespaces.h"
 
 namespace {
 
@@ -125,7 +126,16 @@ HRESULT ApplyRenames(IXMLDOMElement* root, const CPrefixRenameList& renames) {
     if (FAILED(hr)) return hr;
   }
   for (std::size_t i = 0; i < renames.Count(); ++i) {
-    hr = WriteAttribute(root, renames.At(i).newDeclaration.Text(), renames.At(i).uri.Text());
+    const PrefixRename& rename = renames.At(i);
+    CSysString bound;
+    hr = ReadAttribute(root, rename.newDeclaration.Text(), &bound);
+    if (FAILED(hr)) return hr;
+    // The document's own elements carry its framework prefix, so that
+    // binding cannot move. When the other ticket writes a namespace under
+    // that very prefix, the names here still take it as text (that is what
+    // the merge compares and copies); only the declaration stays out.
+    if (hr == S_OK && WideEquals(bound.Text(), kFrameworkNamespaceUri)) continue;
+    hr = WriteAttribute(root, rename.newDeclaration.Text(), rename.uri.Text());
     if (FAILED(hr)) return hr;
   }
   return RenameChildren(root, map);

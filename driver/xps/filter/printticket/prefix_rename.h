@@ -46,6 +46,9 @@ class CPrefixMap {
 // Carries out the plan on the document whose root is root: every old
 // declaration is removed from the root, every new one set there with its
 // URI, then the names in the root's Print Schema descendants are rewritten.
+// A new prefix the root binds to the framework namespace keeps that binding
+// (the elements carry it): the names move to it as text all the same, which
+// is how the merge compares and copies them.
 // The first failure ends it; the document may then be partly rewritten.
 HRESULT ApplyRenames(IXMLDOMElement* root, const CPrefixRenameList& renames);
 

@@ -87,7 +87,7 @@ HRESULT CScopedTicketDocument::FilterNode(IXMLDOMNode* node, LPCWSTR parentPath,
       step = FilterChildren(node, path.Get());
       return FAILED(step) ? step : S_OK;
     }
-    step = RemoveFromParent(found);
+    step = RemoveSetting(found);
     if (FAILED(step)) return step;
     ++*removed;
     return S_FALSE;

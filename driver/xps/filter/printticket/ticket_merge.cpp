@@ -32,6 +32,18 @@ HRESULT DescribeParseError(IXMLDOMDocument2* dom, BSTR* message) {
   return *message ? S_OK : E_OUTOFMEMORY;
 }
 
+// The scoped document declares the private namespaces under "qx" and "qxdm"
+// when the result lacks them; whichever ticket the result is, those prefixes
+// are freed first, so that its own qx: and qxdm: names keep their meaning.
+HRESULT ReserveResultPrefixes(IXMLDOMDocument2* result) {
+  CComPtr<IXMLDOMElement> root;
+  HRESULT hr = FindTicketRoot(result, &root);
+  if (FAILED(hr)) return hr;
+  CNamespaceTable table;
+  hr = CollectNamespaces(table, root);
+  return FAILED(hr) ? hr : ReserveCanonicalPrefixes(root, table);
+}
+
 // Merges the delta into the base in place: namespaces first, then the walk.
 HRESULT MergeInto(IXMLDOMDocument2* base, IXMLDOMDocument2* delta) {
   HRESULT hr = ReconcileNamespaces(base, delta);
@@ -66,6 +78,8 @@ HRESULT RunMerge(IStream* baseStream, IStream* deltaStream, LONG scope, IStream*
       return FAILED(hr) ? hr : S_PT_NO_CONFLICT;
     }
   }
+  hr = ReserveResultPrefixes(result);
+  if (FAILED(hr)) return hr;
   {
     CScopedTicketDocument scoped(result);
     hr = scoped.FilterScope(scope);

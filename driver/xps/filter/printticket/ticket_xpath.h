@@ -11,6 +11,13 @@
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
 
+// Appends text to expression as one XPath string literal. Names come from
+// tickets, and XPath 1.0 has no escape within a literal: text without a
+// double quote goes between double quotes, text without a single quote
+// between single ones, and text holding both as a concat() of double-quoted
+// pieces and '"'. Throws CXDException (E_OUTOFMEMORY).
+void AppendXPathLiteral(CWideBuffer& expression, LPCWSTR text);
+
 class CTicketXPath {
  public:
   // Throws CXDException (E_OUTOFMEMORY) when the prefix cannot be copied.
@@ -21,6 +28,7 @@ class CTicketXPath {
 
   // Each appends one step selecting the element of that kind whose name
   // attribute is namePrefix followed by name (an empty prefix adds nothing).
+  // The name is compared as a string, whatever it holds (AppendXPathLiteral).
   HRESULT AddFeature(LPCWSTR namePrefix, LPCWSTR name);
   HRESULT AddProperty(LPCWSTR namePrefix, LPCWSTR name);
   HRESULT AddScoredProperty(LPCWSTR namePrefix, LPCWSTR name);

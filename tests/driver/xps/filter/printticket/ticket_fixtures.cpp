@@ -9,8 +9,6 @@
 #include "platform/com/stream.h"
 #include "platform/xml/classes.h"
 
-namespace {
-
 std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri) {
   std::u16string text = u" xmlns:";
   text += prefix;
@@ -19,6 +17,8 @@ std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri) {
   text += u"\"";
   return text;
 }
+
+namespace {
 
 std::u16string PublicDeclarations() {
   return Declaration(u"psf", kFrameworkNamespaceUri) + Declaration(u"psk", kKeywordsNamespaceUri) +

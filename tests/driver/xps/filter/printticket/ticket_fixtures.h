@@ -17,6 +17,9 @@ extern const std::u16string kStandardDeclarations;
 // The same without the two private namespaces.
 extern const std::u16string kPublicDeclarations;
 
+// One root declaration, " xmlns:prefix=\"uri\"".
+std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri);
+
 // A PrintTicket document: the root psf:PrintTicket with the given
 // declarations and body.
 std::u16string TicketText(std::u16string_view body,

@@ -189,15 +189,33 @@ TEST_F(TicketQueryEdgesTest, NullOutArgumentsAreRefused) {
   EXPECT_EQ(ticket.ResolveValue(u"//psf:ScoredProperty", nullptr), E_POINTER);
 }
 
-TEST_F(TicketQueryEdgesTest, AKeywordThatBreaksTheExpressionFailsWithoutAnAnswer) {
+TEST_F(TicketQueryEdgesTest, AnExpressionThatDoesNotCompileFailsWithoutAnAnswer) {
   CComPtr<IXMLDOMDocument2> dom = Parse(TicketText(kQueryTicket));
   ASSERT_TRUE(dom);
   CPrintTicketDocument ticket(dom);
   CSysString value;
-  const HRESULT hr = ticket.GetScoredPropertyValue(u"Values\"]", u"Direct", value.Out());
+  const HRESULT hr = ticket.ResolveValue(u"//psf:Feature[@name = \"qxdm:Values\"]]", value.Out());
   EXPECT_TRUE(FAILED(hr));
   EXPECT_NE(hr, HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
   EXPECT_EQ(value.Get(), nullptr);
+}
+
+// A keyword is compared as text: quotes in it cannot reach into the
+// expression and select another feature.
+TEST_F(TicketQueryEdgesTest, AKeywordHoldingQuotesIsOnlyAName) {
+  CComPtr<IXMLDOMDocument2> dom =
+      Parse(TicketText(std::u16string(kQueryTicket) +
+                       u"<psf:Feature name=\"qxdm:Say&quot;Hi\"><psf:Option><psf:ScoredProperty name=\"qxdm:Direct\">"
+                       u"<psf:Value>7</psf:Value></psf:ScoredProperty></psf:Option></psf:Feature>"));
+  ASSERT_TRUE(dom);
+  CPrintTicketDocument ticket(dom);
+  CSysString value;
+  EXPECT_EQ(ticket.GetScoredPropertyValue(u"Values\"] | //psf:Feature[@name = \"qxdm:Values", u"Direct",
+                                          value.Out()),
+            HRESULT_FROM_WIN32(ERROR_NOT_FOUND));
+  EXPECT_EQ(value.Get(), nullptr);
+  ASSERT_EQ(ticket.GetScoredPropertyValue(u"Say\"Hi", u"Direct", value.Out()), S_OK);
+  EXPECT_EQ(Text(value.Get()), u"7");
 }
 
 }  // namespace

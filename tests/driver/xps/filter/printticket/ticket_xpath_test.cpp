@@ -61,6 +61,29 @@ TEST(CTicketXPath, BuildsStepsFromTheTemplates) {
   }
 }
 
+// Names come from tickets, which are hostile input: whatever they hold, the
+// step compares with them as one string and never reads them as XPath.
+TEST(CTicketXPath, NamesBecomeStringLiteralsWhateverQuotesTheyHold) {
+  const struct {
+    const char* name;
+    const WCHAR* namePrefix;
+    const WCHAR* name16;
+    const WCHAR* predicate;
+  } cases[] = {
+      {"double quote", u"psk:", u"Say\"Hi", u"[@name = 'psk:Say\"Hi']"},
+      {"single quote", u"psk:", u"It's", u"[@name = \"psk:It's\"]"},
+      {"both kinds", u"psk:", u"It's \"so\"", u"[@name = concat(\"psk:It's \", '\"', \"so\", '\"', \"\")]"},
+      {"quote in the prefix", u"a\"b:", u"c'", u"[@name = concat(\"a\", '\"', \"b:c'\")]"},
+      {"an expression written as a name", u"psk:", u"JobX\"] | //psf:Feature[@name=\"qxdm:PageQXdmWatermark",
+       u"[@name = 'psk:JobX\"] | //psf:Feature[@name=\"qxdm:PageQXdmWatermark']"},
+  };
+  for (const auto& c : cases) {
+    CTicketXPath xpath(u"psf:");
+    ASSERT_EQ(xpath.AddFeature(c.namePrefix, c.name16), S_OK);
+    EXPECT_EQ(ExpressionOf(xpath), u"//psf:Feature" + std::u16string(c.predicate)) << c.name;
+  }
+}
+
 TEST(CTicketXPath, GetExpressionHandsOutAnIndependentCopy) {
   CTicketXPath xpath(u"psf:");
   ASSERT_EQ(xpath.AddFeature(u"qxdm:", u"F"), S_OK);

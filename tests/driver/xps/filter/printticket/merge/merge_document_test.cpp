@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
+#include "driver/xps/filter/printticket/dom_attributes.h"
+#include "driver/xps/filter/printticket/dom_values.h"
 #include "driver/xps/filter/printticket/merge_ticket_document.h"
 #include "tests/driver/xps/filter/printticket/merge/merge_test_support.h"
 
@@ -79,6 +82,11 @@ TEST_F(MergeDocumentTest, AppendStepBuildsTheChildStepOfEachKind) {
       {"option with an empty local part", u"psk:", ElementOption, S_OK, u"/psf:Option"},
       {"reference without name: the first", nullptr, ElementParameterRef, S_OK, u"/psf:ParameterRef"},
       {"value without name", nullptr, ElementValue, S_OK, u"/psf:Value"},
+      {"option holding a double quote", u"psk:Say\"Hi", ElementOption, S_OK, u"/psf:Option[@name='psk:Say\"Hi']"},
+      {"scored property holding both quotes", u"a'b\"c", ElementScoredProperty, S_OK,
+       u"/psf:ScoredProperty[@name=concat(\"a'b\", '\"', \"c\")]"},
+      {"feature holding a double quote", u"psk:Say\"Hi", ElementFeature, S_OK,
+       u"/psf:Feature[@name = 'psk:Say\"Hi']"},
       {"feature without name", nullptr, ElementFeature, E_INVALIDARG, nullptr},
       {"feature with an empty local part", u"psk:", ElementFeature, E_INVALIDARG, nullptr},
       {"parameter definition without name", nullptr, ElementParameterInit, E_INVALIDARG, nullptr},
@@ -135,12 +143,72 @@ TEST_F(MergeDocumentTest, FindInDocReportsFoundNotFoundOrTheFailureOfAPathThatDo
   EXPECT_EQ(document.FindInDoc(missing.Text(), &none), MERGE_NOT_FOUND);
   EXPECT_FALSE(none);
 
-  // A name holding a double quote closes the predicate early.
-  CWideBuffer broken;
-  broken.Assign(u"/psf:PrintTicket");
-  ASSERT_EQ(document.AppendStep(u"psk:Say\"Hi", ElementFeature, broken), S_OK);
-  const HRESULT hr = document.FindInDoc(broken.Text(), nullptr);
+  const HRESULT hr = document.FindInDoc(u"/psf:PrintTicket/psf:Feature[@name = \"psk:Say\"Hi\"]", nullptr);
   EXPECT_TRUE(FAILED(hr)) << std::hex << hr;
+}
+
+// Names are the tickets' own text: a step matches the element of exactly that
+// name, whatever quotes or XPath the name holds, and nothing else.
+TEST_F(MergeDocumentTest, StepsMatchNamesAsTextWhateverTheyHold) {
+  const std::u16string names[] = {
+      u"psk:Say\"Hi",
+      u"psk:It's",
+      u"psk:It's \"so\"",
+      u"\"'\"",
+      u"psk:JobX\"] | //psf:Feature[@name=\"qxdm:PageQXdmWatermark",
+      u"psk:JobY'] | /psf:PrintTicket | //psf:Option[@name='",
+  };
+  const ElementKind kinds[] = {ElementFeature, ElementParameterInit, ElementProperty,
+                               ElementOption,  ElementScoredProperty, ElementParameterRef};
+  for (const ElementKind kind : kinds) {
+    const std::u16string element = ElementLocalName(kind);
+    std::u16string body = u"<psf:Feature name=\"qxdm:PageQXdmWatermark\"/>";
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      body += u"<psf:" + element + u" name=\"" + ReplaceAll(ReplaceAll(names[i], u"\"", u"&quot;"), u"'", u"&apos;") +
+              u"\" n=\"" + std::u16string(1, static_cast<char16_t>(u'0' + i)) + u"\"/>";
+    }
+    CComPtr<IXMLDOMDocument2> dom = Parse(TicketText(body));
+    ASSERT_TRUE(dom);
+    CMergeTicketDocument document(dom);
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+      SCOPED_TRACE(Utf8(element + u" " + names[i]));
+      CWideBuffer path;
+      path.Assign(u"/psf:PrintTicket");
+      ASSERT_EQ(document.AppendStep(names[i].c_str(), kind, path), S_OK);
+      CComPtr<IXMLDOMNodeList> selected;
+      const CSysString expression = MakeSysString(path.Text());
+      ASSERT_EQ(dom->selectNodes(expression.Get(), &selected), S_OK);
+      LONG count = 0;
+      ASSERT_EQ(selected->get_length(&count), S_OK);
+      ASSERT_EQ(count, 1);
+      CComPtr<IXMLDOMNode> found;
+      ASSERT_EQ(selected->get_item(0, &found), S_OK);
+      CComPtr<IXMLDOMElement> foundElement;
+      ASSERT_EQ(AsElement(found, &foundElement), S_OK);
+      CSysString number;
+      ASSERT_EQ(ReadAttribute(foundElement, u"n", &number), S_OK);
+      EXPECT_EQ(Text(number.Get()), std::u16string(1, static_cast<char16_t>(u'0' + i)));
+    }
+  }
+}
+
+TEST_F(MergeDocumentTest, RemoveSettingNeverTakesTheRoot) {
+  CComPtr<IXMLDOMDocument2> dom = Parse(TicketText(u"<psf:Feature name=\"psk:A\"/><psf:Feature name=\"psk:B\"/>"));
+  ASSERT_TRUE(dom);
+  CMergeTicketDocument document(dom);
+  CComPtr<IXMLDOMNode> root;
+  ASSERT_EQ(document.FindPrintTicketRoot(&root), S_OK);
+  EXPECT_EQ(document.RemoveSetting(root), E_FAIL);
+  EXPECT_EQ(Outline(Root(dom)), u"psf:PrintTicket{psf:Feature[psk:A] psf:Feature[psk:B]}");
+
+  CComPtr<IXMLDOMNodeList> children;
+  ASSERT_EQ(root->get_childNodes(&children), S_OK);
+  CComPtr<IXMLDOMNode> feature;
+  ASSERT_EQ(children->get_item(0, &feature), S_OK);
+  EXPECT_EQ(document.RemoveSetting(feature), S_OK);
+  EXPECT_EQ(Outline(Root(dom)), u"psf:PrintTicket{psf:Feature[psk:B]}");
+  EXPECT_EQ(document.RemoveSetting(feature), S_FALSE) << "a detached node has nothing to leave";
+  EXPECT_EQ(document.RemoveSetting(nullptr), E_POINTER);
 }
 
 TEST_F(MergeDocumentTest, NameAttributeIsReadFromElementsOnly) {

@@ -18,12 +18,8 @@ namespace {
 
 using ::testing::ElementsAreArray;
 
-std::u16string Declare(const char16_t* prefix, const WCHAR* uri) {
-  return std::u16string(u" xmlns:") + prefix + u"=\"" + uri + u"\"";
-}
-
-const std::u16string kFramework = Declare(u"psf", kFrameworkNamespaceUri);
-const std::u16string kSchemas = Declare(u"xsi", kSchemaInstanceNamespaceUri) + Declare(u"xsd", kSchemaNamespaceUri);
+const std::u16string kFramework = Declaration(u"psf", kFrameworkNamespaceUri);
+const std::u16string kSchemas = Declaration(u"xsi", kSchemaInstanceNamespaceUri) + Declaration(u"xsd", kSchemaNamespaceUri);
 
 std::u16string Ticket(const std::u16string& declarations, const std::u16string& body = u"") {
   return u"<psf:PrintTicket" + declarations + u" version=\"1\">" + body + u"</psf:PrintTicket>";
@@ -67,14 +63,14 @@ TEST_P(ReconcileTest, BringsTheDeltaInLineWithTheBase) {
   EXPECT_TRUE(ParseBytes(Utf8(Xml(delta))));
 }
 
-const std::u16string kPsk = Declare(u"psk", kKeywordsNamespaceUri);
+const std::u16string kPsk = Declaration(u"psk", kKeywordsNamespaceUri);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReconcileTest,
     ::testing::Values(
         ReconcileCase{"SharedNamespaceTakesTheBasesPrefix",
                       Ticket(kFramework + kPsk + kSchemas),
-                      Ticket(kFramework + Declare(u"ns0000", kKeywordsNamespaceUri) + kSchemas,
+                      Ticket(kFramework + Declaration(u"ns0000", kKeywordsNamespaceUri) + kSchemas,
                              Feature(u"ns0000:JobCopies", u"<psf:Option name=\"ns0000:One\">" +
                                                               Value(u"xsd:QName", u"ns0000:Thing") + u"</psf:Option>")),
                       {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD"},
@@ -84,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       u"psf:Value(xsi:type=xsd:QName)=psk:Thing}}}}"},
         ReconcileCase{
             "ClashingPrefixMovesToAFreshOneDeclaredOnBoth",
-            Ticket(kFramework + kPsk + kSchemas + Declare(u"foo", u"urn:b")),
-            Ticket(kFramework + kPsk + kSchemas + Declare(u"foo", u"urn:a"),
+            Ticket(kFramework + kPsk + kSchemas + Declaration(u"foo", u"urn:b")),
+            Ticket(kFramework + kPsk + kSchemas + Declaration(u"foo", u"urn:a"),
                    Feature(u"foo:Thing", Value(u"xsd:QName", u"foo:Thing") + Value(u"xsd:string", u"foo:Thing"))),
             {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"foo=urn:b", u"ns0000=urn:a"},
             {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:a"},
@@ -94,8 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
             u"ns0000:Thing} psf:ScoredProperty[psk:V]{psf:Value(xsi:type=xsd:string)=foo:Thing}}}"},
         ReconcileCase{// A rename of a: must not touch the same letters inside psa:.
                       "OnlyTheLeadingPrefixOfANameIsRenamed",
-                      Ticket(kFramework + Declare(u"b", u"urn:x") + Declare(u"psb", u"urn:z")),
-                      Ticket(kFramework + Declare(u"a", u"urn:x") + Declare(u"psa", u"urn:y"),
+                      Ticket(kFramework + Declaration(u"b", u"urn:x") + Declaration(u"psb", u"urn:z")),
+                      Ticket(kFramework + Declaration(u"a", u"urn:x") + Declaration(u"psa", u"urn:y"),
                              Feature(u"a:One") + Feature(u"psa:Thing")),
                       {u"psf=FW", u"b=urn:x", u"psb=urn:z", u"psa=urn:y"},
                       {u"psf=FW", u"psa=urn:y", u"b=urn:x"},
@@ -105,8 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // round: each name must end under the prefix of its own
                       // namespace, not both under one.
                       "SwappedPrefixesKeepTheirNamespacesApart",
-                      Ticket(kFramework + Declare(u"ns0000", kKeywordsNamespaceUri) + Declare(u"ns0001", u"urn:x")),
-                      Ticket(kFramework + Declare(u"ns0001", kKeywordsNamespaceUri) + Declare(u"ns0000", u"urn:x"),
+                      Ticket(kFramework + Declaration(u"ns0000", kKeywordsNamespaceUri) + Declaration(u"ns0001", u"urn:x")),
+                      Ticket(kFramework + Declaration(u"ns0001", kKeywordsNamespaceUri) + Declaration(u"ns0000", u"urn:x"),
                              Feature(u"ns0001:JobCopies") + Feature(u"ns0000:Other")),
                       {u"psf=FW", u"ns0000=PSK", u"ns0001=urn:x"},
                       {u"psf=FW", u"ns0000=PSK", u"ns0001=urn:x"},
@@ -116,8 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                       // meaning in the base.
                       "NamespaceOnlyTheDeltaDeclaresIsDeclaredOnTheBase",
                       Ticket(kFramework + kPsk),
-                      u"<ns0000:PrintTicket" + Declare(u"ns0000", kFrameworkNamespaceUri) +
-                          Declare(u"ns0001", kPrivateDevmodeNamespaceUri) +
+                      u"<ns0000:PrintTicket" + Declaration(u"ns0000", kFrameworkNamespaceUri) +
+                          Declaration(u"ns0001", kPrivateDevmodeNamespaceUri) +
                           u"><ns0000:Feature name=\"ns0001:PageQXdmWatermark\"/></ns0000:PrintTicket>",
                       {u"psf=FW", u"psk=PSK", u"ns0001=DM"},
                       {u"ns0000=FW", u"ns0001=DM"},
@@ -127,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // something else gives qx up, so that the private keyword
                       // namespace can be declared under it later.
                       "CanonicalPrefixIsFreedWhenThePrivateNamespacesAreMissing",
-                      Ticket(kFramework + Declare(u"qx", u"urn:other"), Feature(u"qx:Thing")),
+                      Ticket(kFramework + Declaration(u"qx", u"urn:other"), Feature(u"qx:Thing")),
                       Ticket(kFramework),
                       {u"psf=FW", u"ns0000=urn:other"},
                       {u"psf=FW"},
@@ -136,15 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReconcileCase{// Only the devmode namespace is missing, and its canonical prefix
                       // holds the private keywords: they move, and keep working.
                       "OnlyTheMissingPrivateNamespacesPrefixIsFreed",
-                      Ticket(kFramework + Declare(u"qxdm", kPrivateKeywordsNamespaceUri), Feature(u"qxdm:Thing")),
-                      Ticket(kFramework + Declare(u"qx", kPrivateKeywordsNamespaceUri), Feature(u"qx:Thing")),
+                      Ticket(kFramework + Declaration(u"qxdm", kPrivateKeywordsNamespaceUri), Feature(u"qxdm:Thing")),
+                      Ticket(kFramework + Declaration(u"qx", kPrivateKeywordsNamespaceUri), Feature(u"qx:Thing")),
                       {u"psf=FW", u"ns0000=QX"},
                       {u"psf=FW", u"ns0000=QX"},
                       u"psf:PrintTicket{psf:Feature[ns0000:Thing]}",
                       u"psf:PrintTicket{psf:Feature[ns0000:Thing]}"},
+        ReconcileCase{// The delta's elements hold psk for the framework, so its root
+                      // cannot rebind it; its names take the base's psk as text.
+                      "KeywordsMoveAsTextOntoThePrefixTheDeltaGivesTheFramework",
+                      Ticket(kFramework + kPsk),
+                      u"<psk:PrintTicket" + Declaration(u"psk", kFrameworkNamespaceUri) +
+                          Declaration(u"ns0000", kKeywordsNamespaceUri) +
+                          u"><psk:Feature name=\"ns0000:JobCopies\"/></psk:PrintTicket>",
+                      {u"psf=FW", u"psk=PSK"},
+                      {u"psk=FW"},
+                      u"psf:PrintTicket",
+                      u"psk:PrintTicket{psk:Feature[psk:JobCopies]}"},
         ReconcileCase{"TypeAttributeAndQNamesTakeTheBasesSchemaPrefixes",
-                      Ticket(kFramework + kPsk + Declare(u"inst", kSchemaInstanceNamespaceUri) +
-                             Declare(u"s", kSchemaNamespaceUri)),
+                      Ticket(kFramework + kPsk + Declaration(u"inst", kSchemaInstanceNamespaceUri) +
+                             Declaration(u"s", kSchemaNamespaceUri)),
                       Ticket(kFramework + kPsk + kSchemas,
                              Feature(u"psk:F", Value(u"xsd:integer", u"5") + Value(u"xsd:QName", u"xsd:integer"))),
                       {u"psf=FW", u"psk=PSK", u"inst=XSI", u"s=XSD"},
@@ -174,9 +181,9 @@ const std::u16string kPlain = Ticket(kFramework, Feature(u"psk:F"));
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReconcileRootTest,
     ::testing::Values(
-        RootCase{"BaseWrittenWithQx", u"<qx:PrintTicket" + Declare(u"qx", kFrameworkNamespaceUri) + u"/>", kPlain},
+        RootCase{"BaseWrittenWithQx", u"<qx:PrintTicket" + Declaration(u"qx", kFrameworkNamespaceUri) + u"/>", kPlain},
         RootCase{"DeltaWrittenWithQxdm", kPlain,
-                 u"<qxdm:PrintTicket" + Declare(u"qxdm", kFrameworkNamespaceUri) + u"/>"},
+                 u"<qxdm:PrintTicket" + Declaration(u"qxdm", kFrameworkNamespaceUri) + u"/>"},
         RootCase{"UnprefixedRoot", kPlain, u"<PrintTicket xmlns=\"" + std::u16string(kFrameworkNamespaceUri) + u"\"/>"},
         RootCase{"NoPrintTicketAtAll", u"<psf:JobTicket" + kFramework + u"/>", kPlain}),
     CaseName());

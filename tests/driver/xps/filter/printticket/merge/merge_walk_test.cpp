@@ -107,10 +107,23 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"ScoredPropertyWithoutNameFailsTheMerge", u"<psf:ParameterInit name=\"qxdm:P\"/>",
                  u"<psf:Feature name=\"qxdm:F\"><psf:Option><psf:ScoredProperty/></psf:Option></psf:Feature>",
                  E_INVALIDARG, u"{psf:ParameterInit[qxdm:P]}"},
-        // The lookup of a name holding a double quote does not compile; the
-        // walk must not go on as if it had found (or placed) anything.
-        WalkCase{"NameThatCannotBeLookedUpFailsTheMerge", u"<psf:ParameterInit name=\"qxdm:P\"/>",
-                 u"<psf:Feature name=\"qxdm:Say&quot;Hi\"/>", E_FAIL, u"{psf:ParameterInit[qxdm:P]}"}),
+        // Names are matched as text, whatever quotes they hold.
+        WalkCase{"NamesHoldingQuotesAreMatchedAsText",
+                 u"<psf:Feature name=\"qxdm:Say&quot;Hi\"><psf:Option name=\"qxdm:It's &quot;ON&quot;\"/></psf:Feature>"
+                 u"<psf:Feature name=\"qxdm:It's\"><psf:Option name=\"qxdm:ON\"/></psf:Feature>",
+                 u"<psf:Feature name=\"qxdm:Say&quot;Hi\"><psf:Option name=\"qxdm:It's &quot;ON&quot;\"/></psf:Feature>"
+                 u"<psf:Feature name=\"qxdm:It's\"><psf:Option name=\"qxdm:OFF\"/></psf:Feature>",
+                 S_OK,
+                 u"{psf:Feature[qxdm:Say\"Hi]{psf:Option[qxdm:It's \"ON\"]} psf:Feature[qxdm:It's]{psf:Option[qxdm:OFF]}}"},
+        // A name written as an expression that would select a value elsewhere
+        // (and the root) is only a name: the feature is copied as it is.
+        WalkCase{"NameWrittenAsAnExpressionIsOnlyAName",
+                 u"<psf:ParameterInit name=\"qxdm:P\"><psf:Value>1</psf:Value></psf:ParameterInit>",
+                 u"<psf:Feature name=\"qxdm:X&quot;] | /psf:PrintTicket | //psf:ParameterInit[@name=&quot;qxdm:P\">"
+                 u"<psf:Option name=\"qxdm:ON\"/></psf:Feature>",
+                 S_OK,
+                 u"{psf:ParameterInit[qxdm:P]{psf:Value=1} psf:Feature[qxdm:X\"] | /psf:PrintTicket | "
+                 u"//psf:ParameterInit[@name=\"qxdm:P]{psf:Option[qxdm:ON]}}"}),
     CaseName());
 
 TEST_F(MergeTest, CopiesCarryTheBasesFrameworkPrefixAndEveryAttribute) {

@@ -12,6 +12,7 @@
 
 #include "driver/xps/filter/printticket/scope_filter.h"
 #include "driver/xps/filter/printticket/ticket_keywords.h"
+#include "driver/xps/filter/printticket/ticket_namespaces.h"
 #include "driver/xps/filter/printticket/watermark_settings.h"
 #include "tests/driver/xps/filter/printticket/merge/merge_test_support.h"
 #include "tests/support/case_name.h"
@@ -259,6 +260,110 @@ TEST_F(MergeTest, NullStreamsAreRefused) {
   EXPECT_EQ(MergePrintTicket(StreamOf(kGood), StreamOf(kGood), kScopeJob, result, nullptr), S_PT_NO_CONFLICT);
   EXPECT_EQ(MergePrintTicket(StreamOf("<"), StreamOf(kGood), kScopeJob, result, nullptr), E_PRINTTICKET_FORMAT);
 }
+
+// ---------------------------------------------------------------------------
+// The private namespaces never take over a prefix a ticket uses
+
+// Whichever ticket the result comes from, declaring the private namespaces
+// under qx and qxdm must not change what the ticket's own qx: and qxdm: names
+// mean: those prefixes move to fresh ones first.
+struct CanonicalCase {
+  const char* name;
+  std::u16string base;
+  std::u16string delta;
+  std::u16string outline;
+  std::vector<std::u16string> declarations;
+};
+
+class MergeCanonicalPrefixTest : public MergeTest, public ::testing::WithParamInterface<CanonicalCase> {};
+
+TEST_P(MergeCanonicalPrefixTest, MovesTheTicketsOwnUseOfThemAside) {
+  const MergeRun run = Merge(GetParam().base, GetParam().delta, kScopeJob);
+  ASSERT_EQ(run.result, S_PT_NO_CONFLICT);
+  EXPECT_EQ(run.outline, GetParam().outline);
+  EXPECT_THAT(run.declarations, ::testing::ElementsAreArray(GetParam().declarations));
+}
+
+const std::u16string kOtherUnderQx = kPublicDeclarations + Declaration(u"qx", u"urn:other");
+const std::u16string kOtherUnderQxdm = kPublicDeclarations + Declaration(u"qxdm", u"urn:other");
+const std::u16string kThingUnderQx = u"<psf:Feature name=\"qx:Thing\"><psf:Option name=\"qx:On\"/></psf:Feature>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeCanonicalPrefixTest,
+    ::testing::Values(
+        CanonicalCase{"BaseAlone", TicketText(kThingUnderQx, kOtherUnderQx), TicketText(u""),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}"}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}},
+        CanonicalCase{"DeltaAlone", TicketText(u""),
+                      TicketText(ReplaceAll(kThingUnderQx, u"qx:", u"qxdm:"), kOtherUnderQxdm),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}"}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}},
+        // The framework's elements carry qx here, so qx stays; the private
+        // keywords take a fresh prefix instead.
+        CanonicalCase{"FrameworkUnderQx",
+                      ReplaceAll(TicketText(u"<psf:Feature name=\"psk:X\"><psf:Option name=\"psk:On\"/></psf:Feature>",
+                                            kPublicDeclarations + Declaration(u"qx", kFrameworkNamespaceUri)),
+                                 u"psf:F", u"qx:F"),
+                      TicketText(u""), u"psf:PrintTicket{qx:Feature[psk:X]{psf:Option[psk:On]}}",
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"qx=FW", u"ns0000=QX", u"qxdm=DM"}},
+        CanonicalCase{"BothMerged", TicketText(kThingUnderQx, kOtherUnderQx),
+                      TicketText(kPageMediaSize, kPublicDeclarations),
+                      Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}", kOutlinePageMediaSize}),
+                      {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}}),
+    CaseName());
+
+// ---------------------------------------------------------------------------
+// Names from tickets are only names
+
+// Each delta feature below is job-scoped by its name, which is written to
+// read as XPath that selects something else: the watermark feature, or the
+// ticket's root. A page's ticket must lose exactly that feature; a job's
+// ticket must take it in as it is.
+struct NameCase {
+  const char* name;
+  std::u16string base;
+  std::u16string delta;
+  LONG scope;
+  std::u16string outline;
+};
+
+class MergeNameTest : public MergeTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(MergeNameTest, SelectsNothingButTheElementOfThatName) {
+  const MergeRun run = Merge(GetParam().base, GetParam().delta, GetParam().scope);
+  ASSERT_EQ(run.result, S_PT_NO_CONFLICT);
+  EXPECT_EQ(run.outline, GetParam().outline);
+}
+
+const std::u16string kWatermarkOn =
+    u"<psf:Feature name=\"qxdm:PageQXdmWatermark\"><psf:Option name=\"qxdm:ON\"/></psf:Feature>";
+const std::u16string kOutlineWatermarkOn = u"psf:Feature[qxdm:PageQXdmWatermark]{psf:Option[qxdm:ON]}";
+const std::u16string kJobNamedLikeTheWatermark =
+    u"<psf:Feature name=\"psk:JobX&quot;] | //psf:Feature[@name=&quot;qxdm:PageQXdmWatermark\">"
+    u"<psf:Option name=\"psk:On\"/></psf:Feature>";
+const std::u16string kJobNamedLikeTheRoot =
+    u"<psf:Feature name=\"psk:JobZ&quot;] | /psf:PrintTicket | /psf:X[@name=&quot;\"/>";
+const std::u16string kOutlineJobNamedLikeTheRoot = u"psf:Feature[psk:JobZ\"] | /psf:PrintTicket | /psf:X[@name=\"]";
+const std::u16string kJobNamedWithBothQuotes =
+    u"<psf:Feature name=\"psk:JobQ' | &quot;] | /psf:PrintTicket | /psf:X[@name=&quot;\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeNameTest,
+    ::testing::Values(
+        NameCase{"WatermarkSelectorInTheDeltaAlone", TicketText(u""),
+                 TicketText(kWatermarkOn + kJobNamedLikeTheWatermark + kPageMediaSize), kScopePage,
+                 Outlined({kOutlineWatermarkOn, kOutlinePageMediaSize})},
+        NameCase{"WatermarkSelectorMergedIntoTheBase", TicketText(kWatermarkOn + kPageMediaSize),
+                 TicketText(kJobNamedLikeTheWatermark), kScopePage,
+                 Outlined({kOutlineWatermarkOn, kOutlinePageMediaSize})},
+        NameCase{"RootSelector", TicketText(u""), TicketText(kJobNamedLikeTheRoot + kWatermarkOn), kScopePage,
+                 Outlined({kOutlineWatermarkOn})},
+        NameCase{"RootSelectorWithBothQuotes", TicketText(u""), TicketText(kJobNamedWithBothQuotes + kWatermarkOn),
+                 kScopePage, Outlined({kOutlineWatermarkOn})},
+        // The base's root is no counterpart of the delta's feature.
+        NameCase{"RootSelectorMergedIntoTheBase", TicketText(kWatermarkOn), TicketText(kJobNamedLikeTheRoot),
+                 kScopeJob, Outlined({kOutlineWatermarkOn, kOutlineJobNamedLikeTheRoot})}),
+    CaseName());
 
 // ---------------------------------------------------------------------------
 // The shared fixtures, level by level
