@@ -15,26 +15,15 @@
 #include <vector>
 
 #include "platform/gdi/wide_text.h"
+#include "platform/gdiplus/measuring_font.h"
 #include "platform/gdiplus/objects.h"
 
 namespace {
 
-// Who frees what: each wrapper owns one HarfBuzz reference and drops it.
-struct HbBlobRelease {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct HbFaceRelease {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct HbFontRelease {
-  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
-};
+// Who frees what: the wrapper owns one HarfBuzz reference and drops it.
 struct HbBufferRelease {
   void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
 };
-using HbBlobPtr = std::unique_ptr<hb_blob_t, HbBlobRelease>;
-using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceRelease>;
-using HbFontPtr = std::unique_ptr<hb_font_t, HbFontRelease>;
 using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferRelease>;
 
 // A run of text in one script: characters of the common and inherited
@@ -80,19 +69,6 @@ std::u16string_view MeasuredText(std::u16string_view text, INT flags) {
   if (flags & StringFormatFlagsMeasureTrailingSpaces) return text;
   while (!text.empty() && IsTrailingSpace(text.back())) text.remove_suffix(1);
   return text;
-}
-
-// The face as HarfBuzz reads it, at a scale of one unit per design unit.
-HbFontPtr OpenShapingFont(const CRealisedFont& face) {
-  HbBlobPtr blob(hb_blob_create_from_file_or_fail(face.FilePath().c_str()));
-  if (!blob) return nullptr;
-  HbFacePtr shapingFace(hb_face_create(blob.get(), static_cast<unsigned>(face.CollectionIndex())));
-  if (hb_face_get_glyph_count(shapingFace.get()) == 0) return nullptr;
-  HbFontPtr font(hb_font_create(shapingFace.get()));
-  if (face.NamedInstance() > 0) {
-    hb_font_set_var_named_instance(font.get(), static_cast<unsigned>(face.NamedInstance() - 1));
-  }
-  return font;
 }
 
 // The sum of the nominal advances of the glyphs text shapes into, in design
@@ -141,11 +117,11 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, 
   if (whole.empty()) return Ok;
 
   const CRealisedFont& face = *font->face;
-  HbFontPtr shapingFont = OpenShapingFont(face);
-  if (!shapingFont) return FontFamilyNotFound;
   double advanceUnits = 0;
   try {
-    if (!SumAdvances(shapingFont.get(), MeasuredText(whole, format->flags), advanceUnits)) return OutOfMemory;
+    const std::shared_ptr<hb_font_t> measuringFont = MeasuringFontOf(face.Face());
+    if (!measuringFont) return FontFamilyNotFound;
+    if (!SumAdvances(measuringFont.get(), MeasuredText(whole, format->flags), advanceUnits)) return OutOfMemory;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
