@@ -110,6 +110,30 @@ TEST_F(GdiplusTest, BoxIsTheAdvancesOfTheLineAndTheFontsCell) {
   EXPECT_EQ(1, measured.lines);
 }
 
+// The measuring font is kept per face: measuring in one face, then in
+// another, then at another size of the first gives each its own box.
+TEST_F(GdiplusTest, EachFaceMeasuresWithItsOwnAdvances) {
+  const CFontFacts liberation("LiberationSans-Regular.ttf");
+  const CFontFacts dejaVu("DejaVuSans.ttf");
+  struct Setting {
+    const char16_t* face;
+    LONG pixels;
+    const CFontFacts& facts;
+  };
+  const Setting settings[] = {{hermetic_fonts::kLiberationSans, 50, liberation},
+                              {hermetic_fonts::kDejaVuSans, 50, dejaVu},
+                              {hermetic_fonts::kLiberationSans, 20, liberation},
+                              {hermetic_fonts::kDejaVuSans, 50, dejaVu}};
+  for (const Setting& setting : settings) {
+    CSelectedFont selected(setting.face, setting.pixels);
+    ASSERT_TRUE(selected.Ready());
+    const Measured measured = Measure(selected, u"Hm");
+    ASSERT_EQ(Ok, measured.status);
+    EXPECT_NEAR(setting.facts.Advances(U"Hm") * setting.pixels / setting.facts.UnitsPerEm(), measured.box.Width, 1e-3)
+        << std::string(setting.face, setting.face + 5) << " at " << setting.pixels;
+  }
+}
+
 struct TrailingCase {
   const char* name;
   std::u16string text;
