@@ -33,6 +33,7 @@ class CScriptCache {
   // E_POINTER for a null cache pointer.
   static HRESULT Get(HDC dc, SCRIPT_CACHE* cache, CScriptCache*& data);
 
+  const std::shared_ptr<const CShapingFont>& Shaping() const { return shaping_; }
   hb_font_t* Font() const { return shaping_->Font(); }
   // The font's glyph for a code point; 0 (the default glyph) when absent.
   WORD NominalGlyph(hb_codepoint_t codePoint) const;

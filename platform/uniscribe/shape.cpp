@@ -12,6 +12,7 @@
 #include "platform/gdi/wide_text.h"
 #include "platform/uniscribe/script_cache.h"
 #include "platform/uniscribe/script_table.h"
+#include "platform/uniscribe/shaped_run_cache.h"
 #include "platform/uniscribe/usp.h"
 
 namespace {
@@ -122,15 +123,21 @@ HRESULT ScriptShape(HDC hdc, SCRIPT_CACHE* psc, const WCHAR* pwcChars, int cChar
 
     const std::u16string_view text(pwcChars, static_cast<std::size_t>(cChars));
     const ScriptEntry& script = scripts[psa->eScript];
-    ShapedRun run;
-    if (psa->eScript == SCRIPT_UNDEFINED) {
-      run = MapThroughCharacterMap(*cache, text, psa->fRTL != 0);
-    } else {
-      if (script.properties.fComplex && ScriptMissingFromFont(*cache, text, script.script)) {
-        return USP_E_SCRIPT_NOT_IN_FONT;
-      }
-      run = ShapeWithHarfBuzz(*cache, text, script.script, psa->fRTL != 0);
-    }
+    const bool rightToLeft = psa->fRTL != 0;
+    const std::shared_ptr<const ShapingOutcome> outcome =
+        ShapeOnce(*cache, text, psa->eScript, rightToLeft, [&] {
+          ShapingOutcome made;
+          if (psa->eScript == SCRIPT_UNDEFINED) {
+            made.run = MapThroughCharacterMap(*cache, text, rightToLeft);
+          } else if (script.properties.fComplex && ScriptMissingFromFont(*cache, text, script.script)) {
+            made.scriptMissing = true;
+          } else {
+            made.run = ShapeWithHarfBuzz(*cache, text, script.script, rightToLeft);
+          }
+          return made;
+        });
+    if (outcome->scriptMissing) return USP_E_SCRIPT_NOT_IN_FONT;
+    const ShapedRun& run = outcome->run;
     if (run.glyphs.empty() || run.glyphs.size() > kMaxRunGlyphs) return E_INVALIDARG;
     if (run.glyphs.size() > static_cast<std::size_t>(cMaxGlyphs)) return E_OUTOFMEMORY;
 

@@ -63,6 +63,36 @@ TEST(ShapeTest, ArabicLigatureStaysOneClusterInVisualOrder) {
   EXPECT_NE(shaped.glyphs[1], GlyphOf("NotoSansArabic-Regular.ttf", U'\u0628')) << "beh kept its isolated form";
 }
 
+// Runs shaped before are kept by font, script, direction and text: the
+// same text in another script or direction is shaped anew, and shaping the
+// first way again gives the first run.
+TEST(ShapeTest, KeptRunsAreThoseOfTheirScriptAndDirection) {
+  const std::u16string text = u"\u0628\u0644\u0627";
+  CShapingContext context(hermetic_fonts::kNotoSansArabic);
+  const Shaped joined = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_ARABIC, true));
+  const Shaped mapped = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_INVALID, true));
+  const Shaped leftToRight = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_INVALID, false));
+  const Shaped joinedAgain = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_ARABIC, true));
+  ASSERT_EQ(joined.hr, S_OK);
+  ASSERT_EQ(mapped.hr, S_OK);
+  ASSERT_EQ(leftToRight.hr, S_OK);
+  EXPECT_EQ(joined.glyphs.size(), 2u);
+  const WORD beh = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0628');
+  const WORD lam = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0644');
+  const WORD alef = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0627');
+  EXPECT_EQ(mapped.glyphs, (std::vector<WORD>{alef, lam, beh}));
+  EXPECT_EQ(leftToRight.glyphs, (std::vector<WORD>{beh, lam, alef}));
+  EXPECT_EQ(joinedAgain.glyphs, joined.glyphs);
+  EXPECT_EQ(joinedAgain.clusters, joined.clusters);
+
+  CShapingContext other(hermetic_fonts::kDejaVuSans);
+  const Shaped inDejaVu = ShapeText(other.Get(), text, Analysis(HB_SCRIPT_INVALID, false));
+  ASSERT_EQ(inDejaVu.hr, S_OK);
+  EXPECT_EQ(inDejaVu.glyphs, (std::vector<WORD>{GlyphOf("DejaVuSans.ttf", U'\u0628'),
+                                                GlyphOf("DejaVuSans.ttf", U'\u0644'),
+                                                GlyphOf("DejaVuSans.ttf", U'\u0627')}));
+}
+
 TEST(ShapeTest, VisualAttributesMarkClusterStartsAndMarks) {
   CShapingContext context(hermetic_fonts::kDejaVuSans);
   const Shaped shaped = ShapeText(context.Get(), u"x\u0301", Analysis(HB_SCRIPT_LATIN));
