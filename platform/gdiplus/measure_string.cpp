@@ -87,6 +87,9 @@ bool SumAdvances(hb_font_t* font, std::u16string_view text, double& units) {
     hb_direction_t direction = hb_script_get_horizontal_direction(run.script);
     hb_buffer_set_direction(buffer.get(), direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction);
     hb_buffer_guess_segment_properties(buffer.get());
+    // Invisible characters (joiners, variation selectors) are never drawn,
+    // so they take no width: measured as they are shaped for drawing.
+    hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_shape(font, buffer.get(), nullptr, 0);
     if (!hb_buffer_allocation_successful(buffer.get())) return false;
     unsigned count = 0;
