@@ -7,6 +7,8 @@
 #include <hb.h>
 
 #include <memory>
+#include <new>
+#include <utility>
 
 #include "platform/gdi/font_face.h"
 
