@@ -14,7 +14,7 @@
 #include "platform/uniscribe/script_cache.h"
 
 inline constexpr std::size_t kRememberedRuns = 2048;
-inline constexpr std::size_t kLongestRememberedText = 256;
+inline constexpr std::size_t kLongestRememberedText = 64;
 
 // What shaping a text gives: its run, or that the font lacks the text's
 // complex script.
