@@ -1,38 +1,12 @@
 #include "platform/gdi/font_config.h"
 
-namespace {
-
-// Owns the configuration for the life of the process.
-class CConfigurationHolder {
- public:
-  CConfigurationHolder() {
-    FcConfig* config = FcConfigCreate();
-    if (!config) return;
-    // A null file name makes fontconfig read FONTCONFIG_FILE, or its default
-    // file when that is unset; complain so a missing file fails the load.
-    if (!FcConfigParseAndLoad(config, nullptr, FcTrue) || !FcConfigBuildFonts(config)) {
-      FcConfigDestroy(config);
-      return;
-    }
-    config_ = config;
-  }
-  ~CConfigurationHolder() {
-    if (config_) FcConfigDestroy(config_);
-  }
-  CConfigurationHolder(const CConfigurationHolder&) = delete;
-  CConfigurationHolder& operator=(const CConfigurationHolder&) = delete;
-
-  FcConfig* Get() const { return config_; }
-
- private:
-  FcConfig* config_ = nullptr;
-};
-
-}  // namespace
-
-FcConfig* FontConfiguration() {
-  static const CConfigurationHolder holder;
-  return holder.Get();
+FcConfigPtr LoadFontConfiguration() {
+  FcConfigPtr config(FcConfigCreate());
+  if (!config) return nullptr;
+  // A null file name makes fontconfig read FONTCONFIG_FILE, or its default
+  // file when that is unset; complain so a missing file fails the load.
+  if (!FcConfigParseAndLoad(config.get(), nullptr, FcTrue) || !FcConfigBuildFonts(config.get())) return nullptr;
+  return config;
 }
 
 std::string PatternString(const FcPattern* pattern, const char* object, int index) {

@@ -1,18 +1,25 @@
 #pragma once
-// The fontconfig configuration this layer finds fonts in, owners for the
-// fontconfig objects it makes, and readers of pattern properties.
+// Loading the fontconfig configuration this layer finds fonts in, owners for
+// the fontconfig objects it makes, and readers of pattern properties.
 
 #include <fontconfig/fontconfig.h>
 
 #include <memory>
 #include <string>
 
-// Loaded at the first call from FONTCONFIG_FILE (the system's fonts.conf
-// when unset) into a configuration of this layer's own, so that neither the
+struct FcConfigDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
+using FcConfigPtr = std::unique_ptr<FcConfig, FcConfigDeleter>;
+
+// Loads the configuration of FONTCONFIG_FILE (the system's fonts.conf when
+// unset) into a configuration of this layer's own, so that neither the
 // process-wide current configuration nor fontconfig's fall-back (which
 // would scan the machine's fonts) is ever used. Null when the file cannot
-// be loaded: there are then no fonts.
-FcConfig* FontConfiguration();
+// be loaded: there are then no fonts. Which configuration is in force, and
+// when it is loaded again, is the font catalogue's business
+// (font_catalogue.h).
+FcConfigPtr LoadFontConfiguration();
 
 struct FcPatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }

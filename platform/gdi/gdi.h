@@ -4,11 +4,13 @@
 // realised font holds).
 //
 // The fonts are those of the fontconfig configuration named by
-// FONTCONFIG_FILE (the system's fonts.conf when unset), loaded once per
-// process into a configuration of this layer's own: the process-wide
-// "current" configuration is never read nor replaced, and when the file
-// cannot be loaded every font call fails rather than fall back to the
-// machine's fonts.
+// FONTCONFIG_FILE (the system's fonts.conf when unset), loaded into a
+// configuration of this layer's own: the process-wide "current"
+// configuration is never read nor replaced, and when the file cannot be
+// loaded every font call fails rather than fall back to the machine's fonts.
+// The font list, the faces requests realise as and the opened faces are
+// kept while the configuration lasts; it is loaded again when
+// FONTCONFIG_FILE or its files change (platform/gdi/font_catalogue.h).
 //
 // Only TrueType and OpenType (sfnt) fonts are realised. Every function may
 // be called from any thread; one context is meant for one thread at a time,

@@ -2,10 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-
-#include "platform/com/hresult.h"
 
 namespace {
 
@@ -13,24 +9,6 @@ namespace {
 constexpr int kDefaultPixelsPerEm = 16;
 // FreeType's limit for a size in pixels.
 constexpr int kMaxPixelsPerEm = 0xFFFF;
-
-FontMetricTables ReadTables(FT_Face face) {
-  FontMetricTables tables;
-  if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
-    tables.hasOs2 = true;
-    tables.os2 = *os2;
-  }
-  if (const auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA))) {
-    tables.hhea = *hhea;
-  }
-  if (const auto* head = static_cast<const TT_Header*>(FT_Get_Sfnt_Table(face, FT_SFNT_HEAD))) {
-    tables.head = *head;
-  }
-  if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST))) {
-    tables.post = *post;
-  }
-  return tables;
-}
 
 // A negative height is the em height; a positive one the cell height
 // (ascent plus descent, as the Windows metrics of OS/2 give them).
@@ -46,38 +24,13 @@ int PixelsPerEmFor(LONG lfHeight, const FontMetricTables& tables) {
 
 }  // namespace
 
-std::shared_ptr<const CRealisedFont> CRealisedFont::Open(const std::string& file, int index,
-                                                         FontFaceNames names, LONG lfHeight,
-                                                         DWORD& error) {
-  try {
-    std::shared_ptr<CRealisedFont> font(new CRealisedFont());
-    FT_Library library = nullptr;
-    if (FT_Init_FreeType(&library) != 0) {
-      error = ERROR_NOT_ENOUGH_MEMORY;
-      return nullptr;
-    }
-    font->library_.reset(library);
-    FT_Face face = nullptr;
-    if (FT_New_Face(library, file.c_str(), index, &face) != 0) {
-      error = ERROR_FILE_NOT_FOUND;
-      return nullptr;
-    }
-    font->face_.reset(face);
-    if (!FT_IS_SFNT(face) || !FT_IS_SCALABLE(face) || face->units_per_EM == 0) {
-      error = ERROR_NOT_SUPPORTED;
-      return nullptr;
-    }
-    font->file_ = file;
-    font->index_ = index;
-    font->names_ = std::move(names);
-    font->tables_ = ReadTables(face);
-    font->tables_.head.Units_Per_EM = face->units_per_EM;
-    font->pixelsPerEm_ = PixelsPerEmFor(lfHeight, font->tables_);
-    return font;
-  } catch (const std::bad_alloc&) {
-    error = ERROR_NOT_ENOUGH_MEMORY;
-    return nullptr;
-  }
+std::shared_ptr<const CRealisedFont> CRealisedFont::Make(std::shared_ptr<const CFontFace> face, FontFaceNames names,
+                                                         LONG lfHeight) {
+  std::shared_ptr<CRealisedFont> font(new CRealisedFont());
+  font->pixelsPerEm_ = PixelsPerEmFor(lfHeight, face->Tables());
+  font->face_ = std::move(face);
+  font->names_ = std::move(names);
+  return font;
 }
 
 LONG CRealisedFont::Scale(long fontUnits) const {

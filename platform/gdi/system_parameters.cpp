@@ -2,12 +2,13 @@
 // for user-interface text.
 
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <optional>
 
 #include "platform/com/hresult.h"
 #include "platform/gdi/face_names.h"
-#include "platform/gdi/font_config.h"
+#include "platform/gdi/font_catalogue.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/wide_text.h"
 #include "platform/kernel/kernel.h"
@@ -20,16 +21,8 @@ constexpr LONG kIconTitleHeight = -12;
 
 // The family fontconfig matches to "sans-serif"; none when no font matches.
 std::optional<std::u16string> DefaultFace() {
-  FcConfig* config = FontConfiguration();
-  if (!config) return std::nullopt;
-  FcPatternPtr request(FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif")));
-  if (!request || !FcConfigSubstitute(config, request.get(), FcMatchPattern)) throw std::bad_alloc();
-  FcDefaultSubstitute(request.get());
-  FcResult result = FcResultNoMatch;
-  FcPatternPtr match(FcFontMatch(config, request.get(), &result));
-  const std::string family = match ? PatternString(match.get(), FC_FAMILY) : std::string();
-  if (family.empty()) return std::nullopt;
-  return Utf8ToUtf16(family);
+  const std::shared_ptr<CFontCatalogue> catalogue = CFontCatalogue::Current();
+  return catalogue->Config() ? catalogue->DefaultFamily() : std::nullopt;
 }
 
 // The icon-title face, or none with the last error set.

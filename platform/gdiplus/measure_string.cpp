@@ -15,26 +15,15 @@
 #include <vector>
 
 #include "platform/gdi/wide_text.h"
+#include "platform/gdiplus/measuring_font.h"
 #include "platform/gdiplus/objects.h"
 
 namespace {
 
-// Who frees what: each wrapper owns one HarfBuzz reference and drops it.
-struct HbBlobRelease {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct HbFaceRelease {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct HbFontRelease {
-  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
-};
+// Who frees what: the wrapper owns one HarfBuzz reference and drops it.
 struct HbBufferRelease {
   void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
 };
-using HbBlobPtr = std::unique_ptr<hb_blob_t, HbBlobRelease>;
-using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceRelease>;
-using HbFontPtr = std::unique_ptr<hb_font_t, HbFontRelease>;
 using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferRelease>;
 
 // A run of text in one script: characters of the common and inherited
@@ -82,19 +71,6 @@ std::u16string_view MeasuredText(std::u16string_view text, INT flags) {
   return text;
 }
 
-// The face as HarfBuzz reads it, at a scale of one unit per design unit.
-HbFontPtr OpenShapingFont(const CRealisedFont& face) {
-  HbBlobPtr blob(hb_blob_create_from_file_or_fail(face.FilePath().c_str()));
-  if (!blob) return nullptr;
-  HbFacePtr shapingFace(hb_face_create(blob.get(), static_cast<unsigned>(face.CollectionIndex())));
-  if (hb_face_get_glyph_count(shapingFace.get()) == 0) return nullptr;
-  HbFontPtr font(hb_font_create(shapingFace.get()));
-  if (face.NamedInstance() > 0) {
-    hb_font_set_var_named_instance(font.get(), static_cast<unsigned>(face.NamedInstance() - 1));
-  }
-  return font;
-}
-
 // The sum of the nominal advances of the glyphs text shapes into, in design
 // units; false when the font cannot be read or memory runs out.
 bool SumAdvances(hb_font_t* font, std::u16string_view text, double& units) {
@@ -111,6 +87,9 @@ bool SumAdvances(hb_font_t* font, std::u16string_view text, double& units) {
     hb_direction_t direction = hb_script_get_horizontal_direction(run.script);
     hb_buffer_set_direction(buffer.get(), direction == HB_DIRECTION_INVALID ? HB_DIRECTION_LTR : direction);
     hb_buffer_guess_segment_properties(buffer.get());
+    // Invisible characters (joiners, variation selectors) are never drawn,
+    // so they take no width: measured as they are shaped for drawing.
+    hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
     hb_shape(font, buffer.get(), nullptr, 0);
     if (!hb_buffer_allocation_successful(buffer.get())) return false;
     unsigned count = 0;
@@ -141,11 +120,11 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, 
   if (whole.empty()) return Ok;
 
   const CRealisedFont& face = *font->face;
-  HbFontPtr shapingFont = OpenShapingFont(face);
-  if (!shapingFont) return FontFamilyNotFound;
   double advanceUnits = 0;
   try {
-    if (!SumAdvances(shapingFont.get(), MeasuredText(whole, format->flags), advanceUnits)) return OutOfMemory;
+    const std::shared_ptr<hb_font_t> measuringFont = MeasuringFontOf(face.Face());
+    if (!measuringFont) return FontFamilyNotFound;
+    if (!SumAdvances(measuringFont.get(), MeasuredText(whole, format->flags), advanceUnits)) return OutOfMemory;
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }

@@ -1,29 +1,19 @@
 #pragma once
-// CScriptCache: what a SCRIPT_CACHE holds, the HarfBuzz font made from a
-// context's selected font, and the placement of the run last shaped with it.
+// CScriptCache: what a SCRIPT_CACHE holds, the shaping font of a context's
+// selected font (shared with every other cache of the same face and size),
+// and the placement of the run last shaped with it.
 
 #include <hb.h>
 
 #include <memory>
 #include <vector>
 
-#include "platform/gdi/realised_font.h"
+#include "platform/uniscribe/shaping_font.h"
 #include "platform/uniscribe/usp.h"
 
-struct HbBlobDeleter {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct HbFaceDeleter {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct HbFontDeleter {
-  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
-};
 struct HbBufferDeleter {
   void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
 };
-using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceDeleter>;
-using HbFontPtr = std::unique_ptr<hb_font_t, HbFontDeleter>;
 using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferDeleter>;
 
 // A shaped run in the platform's form.
@@ -39,11 +29,12 @@ class CScriptCache {
  public:
   // The cache's data: made from the font selected into dc when the cache is
   // empty (E_PENDING for a null dc, E_HANDLE when dc has no font,
-  // HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) when the font file cannot be
-  // read). E_POINTER for a null cache pointer.
+  // HRESULT_FROM_WIN32(ERROR_NOT_ENOUGH_MEMORY) when memory runs out).
+  // E_POINTER for a null cache pointer.
   static HRESULT Get(HDC dc, SCRIPT_CACHE* cache, CScriptCache*& data);
 
-  hb_font_t* Font() const { return font_.get(); }
+  const std::shared_ptr<const CShapingFont>& Shaping() const { return shaping_; }
+  hb_font_t* Font() const { return shaping_->Font(); }
   // The font's glyph for a code point; 0 (the default glyph) when absent.
   WORD NominalGlyph(hb_codepoint_t codePoint) const;
   // A glyph's advance in pixels at the font's size.
@@ -60,9 +51,7 @@ class CScriptCache {
  private:
   CScriptCache() = default;
 
-  std::shared_ptr<const CRealisedFont> realised_;  // keeps the font's data alive
-  HbFacePtr face_;
-  HbFontPtr font_;
+  std::shared_ptr<const CShapingFont> shaping_;
   std::vector<WORD> placedGlyphs_;
   std::vector<int> placedAdvances_;
   std::vector<GOFFSET> placedOffsets_;

@@ -12,6 +12,7 @@
 #include "platform/gdi/wide_text.h"
 #include "platform/uniscribe/script_cache.h"
 #include "platform/uniscribe/script_table.h"
+#include "platform/uniscribe/shaped_run_cache.h"
 #include "platform/uniscribe/usp.h"
 
 namespace {
@@ -41,16 +42,45 @@ bool ScriptMissingFromFont(const CScriptCache& cache, std::u16string_view text, 
   return hasCharacters;
 }
 
+// The default-ignorable characters as HarfBuzz hides them: joiners,
+// non-joiners, variation selectors, bidirectional controls and the like,
+// which steer shaping and are never drawn. (The Hangul fillers, which the
+// Unicode property also names, are left to the font, as HarfBuzz does.)
+bool IsDefaultIgnorable(char32_t cp) {
+  return cp == 0x00AD || cp == 0x034F || cp == 0x061C || (cp >= 0x17B4 && cp <= 0x17B5) ||
+         (cp >= 0x180B && cp <= 0x180F) || (cp >= 0x200B && cp <= 0x200F) || (cp >= 0x202A && cp <= 0x202E) ||
+         (cp >= 0x2060 && cp <= 0x206F) || (cp >= 0xFE00 && cp <= 0xFE0F) || cp == 0xFEFF ||
+         (cp >= 0xFFF0 && cp <= 0xFFF8) || (cp >= 0x1BCA0 && cp <= 0x1BCA3) || (cp >= 0x1D173 && cp <= 0x1D17A) ||
+         (cp >= 0xE0000 && cp <= 0xE0FFF);
+}
+
+// A text of nothing but invisible characters: one glyph, the font's blank,
+// with no advance, for all of it, so that the run is never empty.
+ShapedRun InvisibleRun(const CScriptCache& cache, std::size_t length) {
+  ShapedRun run;
+  run.clusters.assign(length, 0);
+  run.glyphs.push_back(cache.NominalGlyph(U' '));
+  run.advances.push_back(0);
+  run.offsets.push_back(GOFFSET{0, 0});
+  run.attributes.push_back(Attributes(cache, run.glyphs.back(), true, 0));
+  return run;
+}
+
+// Each character as the glyph the font maps it to; an invisible character
+// gets none and joins the cluster before it (the first one, at the start).
 ShapedRun MapThroughCharacterMap(const CScriptCache& cache, std::u16string_view text, bool rightToLeft) {
   ShapedRun run;
   run.clusters.resize(text.size());
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t start = at;
-    const WORD glyph = cache.NominalGlyph(NextCodePoint(text, at));
+    const char32_t cp = NextCodePoint(text, at);
+    const bool drawn = !IsDefaultIgnorable(cp);
+    if (drawn) run.glyphs.push_back(cache.NominalGlyph(cp));
+    const std::size_t cluster = run.glyphs.empty() ? 0 : run.glyphs.size() - 1;
     std::fill(run.clusters.begin() + static_cast<std::ptrdiff_t>(start),
-              run.clusters.begin() + static_cast<std::ptrdiff_t>(at), static_cast<WORD>(run.glyphs.size() & 0xFFFF));
-    run.glyphs.push_back(glyph);
+              run.clusters.begin() + static_cast<std::ptrdiff_t>(at), static_cast<WORD>(cluster & 0xFFFF));
   }
+  if (run.glyphs.empty()) return InvisibleRun(cache, text.size());
   const std::size_t count = run.glyphs.size();
   if (rightToLeft) {
     std::reverse(run.glyphs.begin(), run.glyphs.end());
@@ -75,12 +105,18 @@ ShapedRun ShapeWithHarfBuzz(const CScriptCache& cache, std::u16string_view text,
   // Marks and ligature parts stay in their base's cluster, so that cluster
   // values rise monotonically along the glyphs.
   hb_buffer_set_cluster_level(buffer.get(), HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+  // Invisible characters steer the shaping and then leave no glyph: a
+  // glyph run carries no advances, so a blank glyph standing in for them
+  // would be drawn with its full width. HarfBuzz merges their clusters
+  // into their neighbours', so every character keeps a cluster.
+  hb_buffer_set_flags(buffer.get(), HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES);
   hb_shape(cache.Font(), buffer.get(), nullptr, 0);
   if (!hb_buffer_allocation_successful(buffer.get())) throw std::bad_alloc();
 
   unsigned count = 0;
   const hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer.get(), &count);
   const hb_glyph_position_t* positions = hb_buffer_get_glyph_positions(buffer.get(), &count);
+  if (count == 0) return InvisibleRun(cache, text.size());
   ShapedRun run;
   if (count > kMaxRunGlyphs) return run;
 
@@ -122,15 +158,21 @@ HRESULT ScriptShape(HDC hdc, SCRIPT_CACHE* psc, const WCHAR* pwcChars, int cChar
 
     const std::u16string_view text(pwcChars, static_cast<std::size_t>(cChars));
     const ScriptEntry& script = scripts[psa->eScript];
-    ShapedRun run;
-    if (psa->eScript == SCRIPT_UNDEFINED) {
-      run = MapThroughCharacterMap(*cache, text, psa->fRTL != 0);
-    } else {
-      if (script.properties.fComplex && ScriptMissingFromFont(*cache, text, script.script)) {
-        return USP_E_SCRIPT_NOT_IN_FONT;
-      }
-      run = ShapeWithHarfBuzz(*cache, text, script.script, psa->fRTL != 0);
-    }
+    const bool rightToLeft = psa->fRTL != 0;
+    const std::shared_ptr<const ShapingOutcome> outcome =
+        ShapeOnce(*cache, text, psa->eScript, rightToLeft, [&] {
+          ShapingOutcome made;
+          if (psa->eScript == SCRIPT_UNDEFINED) {
+            made.run = MapThroughCharacterMap(*cache, text, rightToLeft);
+          } else if (script.properties.fComplex && ScriptMissingFromFont(*cache, text, script.script)) {
+            made.scriptMissing = true;
+          } else {
+            made.run = ShapeWithHarfBuzz(*cache, text, script.script, rightToLeft);
+          }
+          return made;
+        });
+    if (outcome->scriptMissing) return USP_E_SCRIPT_NOT_IN_FONT;
+    const ShapedRun& run = outcome->run;
     if (run.glyphs.empty() || run.glyphs.size() > kMaxRunGlyphs) return E_INVALIDARG;
     if (run.glyphs.size() > static_cast<std::size_t>(cMaxGlyphs)) return E_OUTOFMEMORY;
 

@@ -110,6 +110,58 @@ TEST_F(GdiplusTest, BoxIsTheAdvancesOfTheLineAndTheFontsCell) {
   EXPECT_EQ(1, measured.lines);
 }
 
+// The measuring font is kept per face: measuring in one face, then in
+// another, then at another size of the first gives each its own box.
+TEST_F(GdiplusTest, EachFaceMeasuresWithItsOwnAdvances) {
+  const CFontFacts liberation("LiberationSans-Regular.ttf");
+  const CFontFacts dejaVu("DejaVuSans.ttf");
+  struct Setting {
+    const char16_t* face;
+    LONG pixels;
+    const CFontFacts& facts;
+  };
+  const Setting settings[] = {{hermetic_fonts::kLiberationSans, 50, liberation},
+                              {hermetic_fonts::kDejaVuSans, 50, dejaVu},
+                              {hermetic_fonts::kLiberationSans, 20, liberation},
+                              {hermetic_fonts::kDejaVuSans, 50, dejaVu}};
+  for (const Setting& setting : settings) {
+    CSelectedFont selected(setting.face, setting.pixels);
+    ASSERT_TRUE(selected.Ready());
+    const Measured measured = Measure(selected, u"Hm");
+    ASSERT_EQ(Ok, measured.status);
+    EXPECT_NEAR(setting.facts.Advances(U"Hm") * setting.pixels / setting.facts.UnitsPerEm(), measured.box.Width, 1e-3)
+        << std::string(setting.face, setting.face + 5) << " at " << setting.pixels;
+  }
+}
+
+struct InvisibleCase {
+  const char* name;
+  std::u16string face;
+  std::u16string text;
+  std::vector<std::u16string> drawnAs;  // texts without the invisible characters whose widths add up to it
+};
+
+// Joiners, non-joiners and variation selectors are never drawn, so they
+// take no width: a text measures as the same text without them (a
+// non-joiner splits a word into parts that join as whole words do).
+TEST_F(GdiplusTest, DefaultIgnorableCharactersTakeNoWidth) {
+  const InvisibleCase cases[] = {
+      {"joiner between Latin letters", hermetic_fonts::kDejaVuSans, u"AB\u200DCD", {u"ABCD"}},
+      {"variation selector after a symbol", hermetic_fonts::kDejaVuSans, u"AB\u2764\uFE0FCD", {u"AB\u2764CD"}},
+      {"non-joiner in a Persian word", hermetic_fonts::kNotoSansArabic, u"\u0645\u06CC\u200C\u0634\u0648\u062F",
+       {u"\u0645\u06CC", u"\u0634\u0648\u062F"}},
+  };
+  for (const InvisibleCase& test : cases) {
+    CSelectedFont selected(test.face, 50);
+    ASSERT_TRUE(selected.Ready()) << test.name;
+    const Measured measured = Measure(selected, test.text);
+    ASSERT_EQ(Ok, measured.status) << test.name;
+    double expected = 0;
+    for (const std::u16string& part : test.drawnAs) expected += Measure(selected, part).box.Width;
+    EXPECT_NEAR(expected, measured.box.Width, 1e-3) << test.name;
+  }
+}
+
 struct TrailingCase {
   const char* name;
   std::u16string text;

@@ -115,4 +115,40 @@ TEST(PlaceTest, GlyphsNotFromTheLastShapingGetTheirOwnAdvances) {
   ScriptFreeCache(&cache);
 }
 
+// Shaping fonts are shared by face and size: placing at one size, then at
+// another, then in another face, and at the first again gives each its own
+// advances.
+TEST(PlaceTest, EachFaceAndSizeKeepsItsOwnAdvances) {
+  struct Setting {
+    const char16_t* face;
+    LONG pixels;
+  };
+  const Setting settings[] = {{hermetic_fonts::kDejaVuSans, 16},
+                              {hermetic_fonts::kDejaVuSans, 32},
+                              {hermetic_fonts::kLiberationSans, 16},
+                              {hermetic_fonts::kDejaVuSans, 16},
+                              {hermetic_fonts::kDejaVuSans, 32}};
+  std::vector<Placed> placed;
+  for (const Setting& setting : settings) {
+    const HDC dc = CreateDCW(u"DISPLAY", nullptr, nullptr, nullptr);
+    LOGFONTW request{};
+    request.lfHeight = -setting.pixels;
+    request.lfWeight = FW_NORMAL;
+    std::u16string(setting.face).copy(request.lfFaceName, LF_FACESIZE - 1);
+    const HFONT font = CreateFontIndirectW(&request);
+    ASSERT_NE(font, nullptr);
+    SelectObject(dc, font);
+    placed.push_back(ShapeAndPlace(dc, u"Hm", HB_SCRIPT_LATIN));
+    DeleteDC(dc);
+    DeleteObject(font);
+  }
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(placed[0].advances[i], MetricsOf("DejaVuSans.ttf", placed[0].glyphs[i]).advance) << i;
+    EXPECT_NEAR(placed[1].advances[i], 2 * placed[0].advances[i], 1) << i;
+  }
+  EXPECT_NE(placed[2].advances, placed[0].advances);
+  EXPECT_EQ(placed[3].advances, placed[0].advances);
+  EXPECT_EQ(placed[4].advances, placed[1].advances);
+}
+
 }  // namespace

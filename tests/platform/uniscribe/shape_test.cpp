@@ -63,6 +63,91 @@ TEST(ShapeTest, ArabicLigatureStaysOneClusterInVisualOrder) {
   EXPECT_NE(shaped.glyphs[1], GlyphOf("NotoSansArabic-Regular.ttf", U'\u0628')) << "beh kept its isolated form";
 }
 
+// Runs shaped before are kept by font, script, direction and text: the
+// same text in another script or direction is shaped anew, and shaping the
+// first way again gives the first run.
+TEST(ShapeTest, KeptRunsAreThoseOfTheirScriptAndDirection) {
+  const std::u16string text = u"\u0628\u0644\u0627";
+  CShapingContext context(hermetic_fonts::kNotoSansArabic);
+  const Shaped joined = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_ARABIC, true));
+  const Shaped mapped = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_INVALID, true));
+  const Shaped leftToRight = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_INVALID, false));
+  const Shaped joinedAgain = ShapeText(context.Get(), text, Analysis(HB_SCRIPT_ARABIC, true));
+  ASSERT_EQ(joined.hr, S_OK);
+  ASSERT_EQ(mapped.hr, S_OK);
+  ASSERT_EQ(leftToRight.hr, S_OK);
+  EXPECT_EQ(joined.glyphs.size(), 2u);
+  const WORD beh = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0628');
+  const WORD lam = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0644');
+  const WORD alef = GlyphOf("NotoSansArabic-Regular.ttf", U'\u0627');
+  EXPECT_EQ(mapped.glyphs, (std::vector<WORD>{alef, lam, beh}));
+  EXPECT_EQ(leftToRight.glyphs, (std::vector<WORD>{beh, lam, alef}));
+  EXPECT_EQ(joinedAgain.glyphs, joined.glyphs);
+  EXPECT_EQ(joinedAgain.clusters, joined.clusters);
+
+  CShapingContext other(hermetic_fonts::kDejaVuSans);
+  const Shaped inDejaVu = ShapeText(other.Get(), text, Analysis(HB_SCRIPT_INVALID, false));
+  ASSERT_EQ(inDejaVu.hr, S_OK);
+  EXPECT_EQ(inDejaVu.glyphs, (std::vector<WORD>{GlyphOf("DejaVuSans.ttf", U'\u0628'),
+                                                GlyphOf("DejaVuSans.ttf", U'\u0644'),
+                                                GlyphOf("DejaVuSans.ttf", U'\u0627')}));
+}
+
+struct InvisibleCase {
+  const char* name;
+  std::u16string face;
+  std::string file;
+  std::u16string text;
+  hb_script_t script;  // HB_SCRIPT_INVALID: SCRIPT_UNDEFINED
+  bool rightToLeft;
+  std::u16string drawnAs;  // a text without the invisible characters that gives the same glyphs; empty: none
+};
+
+// Joiners, non-joiners and variation selectors steer shaping and are never
+// drawn: no glyph stands for them (a glyph run carries no advances, so a
+// stand-in glyph would take its full width), and every character still
+// belongs to a cluster.
+TEST(ShapeTest, DefaultIgnorableCharactersAreNotDrawn) {
+  const InvisibleCase cases[] = {
+      {"joiner between Latin letters", hermetic_fonts::kDejaVuSans, "DejaVuSans.ttf", u"AB\u200DCD", HB_SCRIPT_LATIN,
+       false, u"ABCD"},
+      {"joiner through the character map", hermetic_fonts::kDejaVuSans, "DejaVuSans.ttf", u"AB\u200DCD",
+       HB_SCRIPT_INVALID, false, u"ABCD"},
+      {"variation selector after a symbol", hermetic_fonts::kDejaVuSans, "DejaVuSans.ttf", u"AB\u2764\uFE0FCD",
+       HB_SCRIPT_LATIN, false, u"AB\u2764CD"},
+      {"leading joiner", hermetic_fonts::kDejaVuSans, "DejaVuSans.ttf", u"\u200DAB", HB_SCRIPT_LATIN, false, u"AB"},
+      {"non-joiner in a Persian word", hermetic_fonts::kNotoSansArabic, "NotoSansArabic-Regular.ttf",
+       u"\u0645\u06CC\u200C\u0634\u0648\u062F", HB_SCRIPT_ARABIC, true, u""},
+      {"joiner after a virama", hermetic_fonts::kNotoSansDevanagari, "NotoSansDevanagari-Regular.ttf",
+       u"\u0915\u094D\u200D\u0937\u092E\u093E", HB_SCRIPT_DEVANAGARI, false, u""},
+  };
+  for (const InvisibleCase& test : cases) {
+    CShapingContext context(test.face);
+    const SCRIPT_ANALYSIS analysis = Analysis(test.script, test.rightToLeft);
+    const Shaped shaped = ShapeText(context.Get(), test.text, analysis);
+    ASSERT_EQ(shaped.hr, S_OK) << test.name;
+    const WORD space = GlyphOf(test.file, U' ');
+    for (WORD glyph : shaped.glyphs) EXPECT_NE(glyph, space) << test.name;
+    ASSERT_EQ(shaped.clusters.size(), test.text.size()) << test.name;
+    for (WORD cluster : shaped.clusters) EXPECT_LT(cluster, shaped.glyphs.size()) << test.name;
+    if (!test.drawnAs.empty()) {
+      EXPECT_EQ(shaped.glyphs, ShapeText(context.Get(), test.drawnAs, analysis).glyphs) << test.name;
+    }
+  }
+}
+
+// A text of nothing but invisible characters still gives a glyph, so that
+// its run is never empty.
+TEST(ShapeTest, TextOfInvisibleCharactersOnlyKeepsOneGlyph) {
+  CShapingContext context(hermetic_fonts::kDejaVuSans);
+  for (const hb_script_t script : {HB_SCRIPT_LATIN, HB_SCRIPT_INVALID}) {
+    const Shaped shaped = ShapeText(context.Get(), u"\u200D\u200C", Analysis(script));
+    ASSERT_EQ(shaped.hr, S_OK) << script;
+    EXPECT_EQ(shaped.glyphs.size(), 1u) << script;
+    EXPECT_EQ(shaped.clusters, (std::vector<WORD>{0, 0})) << script;
+  }
+}
+
 TEST(ShapeTest, VisualAttributesMarkClusterStartsAndMarks) {
   CShapingContext context(hermetic_fonts::kDejaVuSans);
   const Shaped shaped = ShapeText(context.Get(), u"x\u0301", Analysis(HB_SCRIPT_LATIN));
