@@ -66,20 +66,30 @@ HRESULT CWatermarkFilter::OnFixedDocument(IFixedDocument* document) {
 HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   HRESULT hr = E_POINTER;
   bool parseBegun = false;
+  const char16_t* failedStep = u"";
+  std::u16string parseFault;
   if (page) {
     std::unique_ptr<CWatermark> watermark;
-    hr = PreparePageWatermark(page, &watermark);
-    if (SUCCEEDED(hr) && watermark) hr = RewriteFixedPage(page, watermark.get(), &parseBegun);
+    hr = PreparePageWatermark(page, &watermark, &failedStep);
+    if (SUCCEEDED(hr) && watermark) {
+      hr = RewriteFixedPage(page, watermark.get(), &parseBegun, &parseFault);
+      failedStep = u"rewriting the page with its watermark";
+    }
     firstPage_ = false;
   }
   // Before the parse, only a fatal failure stops the page; from the parse on,
   // a failure means the page's new markup is incomplete.
   if (!parseBegun) hr = KeepOnlyFatal(hr);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    ExplainFailure(parseFault.empty() ? failedStep : parseFault);
+    return hr;
+  }
   return Consumer()->SendFixedPage(page);
 }
 
-HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark) {
+HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr<CWatermark>* watermark,
+                                               const char16_t** failedStep) {
+  *failedStep = u"reading the page's print ticket";
   HRESULT hr = TicketStack().EnterPage(page);
   if (FAILED(hr)) return hr;
   BOOL requested = FALSE;
@@ -87,12 +97,14 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, std::unique_ptr
   if (FAILED(hr) || !requested) return hr;
   IXMLDOMDocument2* ticket = nullptr;
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
+  *failedStep = u"making the watermark from the page's settings";
   hr = CreatePageWatermark(&jobResolutionIndex_, ticket, watermark);
   if (FAILED(hr)) return hr;
   if (!AppliesToPage((*watermark)->Params().settings.firstPageOnly, firstPage_)) {
     watermark->reset();
     return S_OK;
   }
+  *failedStep = u"writing the watermark's font and resource parts";
   hr = (*watermark)->WriteResources(Consumer(), page, &resourceCache_);
   if (FAILED(hr)) watermark->reset();
   return hr;
