@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "tests/host/support/run_process.h"
@@ -71,6 +72,74 @@ INSTANTIATE_TEST_SUITE_P(
                        "unknown encoding at line 1, column 31"},
         BrokenPageCase{"UndeclaredPrefix", [](std::string& page) { Replace(page, "  <Path ", "  <x:Path "); },
                        "unbound prefix at line 2, column 3"}),
+    CaseName());
+
+// Tickets whose encoding is broken, and one with a text node beyond
+// libxml2's bound: libxml2 would print its own lines (a failed encoding
+// conversion is reported without a parser context); the command prints
+// one line of its own.
+constexpr char kFramework[] = "http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
+
+std::string TicketIn(const std::string& encoding, const std::string& content) {
+  return "<?xml version=\"1.0\" encoding=\"" + encoding + "\"?>\n<psf:PrintTicket xmlns:psf=\"" + kFramework +
+         "\" version=\"1\">" + content + "</psf:PrintTicket>\n";
+}
+
+const std::string kBadIso2022Ticket = TicketIn("ISO-2022-JP", "<!-- \x1B$B\xFF\xFF -->");
+
+struct TicketCase {
+  const char* name;
+  const char* option;  // --ticket or --job-ticket; null: the ticket goes into the package
+  std::function<std::string()> ticket;
+  int exitStatus;
+  const char* line;  // the start of the one line on standard error
+};
+
+class BrokenTicket : public ::testing::TestWithParam<TicketCase> {};
+
+TEST_P(BrokenTicket, GetsOneLineOfOurOwn) {
+  CTempDir dir;
+  const TicketCase& row = GetParam();
+  std::vector<std::string> arguments;
+  if (row.option) {
+    WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+    WriteFile(dir.Path("t.xml"), row.ticket());
+    arguments = {row.option, dir.Path("t.xml")};
+  } else {
+    XpsShape shape;
+    shape.sequenceTicket = true;
+    std::vector<ZipEntry> entries = MakeXpsEntries(shape);
+    for (ZipEntry& entry : entries) {
+      if (entry.name == "Metadata/Sequence_PT.xml") entry.content = row.ticket();
+    }
+    WriteZip(dir.Path("in.xps"), entries);
+  }
+  arguments.push_back(dir.Path("in.xps"));
+  arguments.push_back(dir.Path("out.xps"));
+  const ProcessResult run = RunCommand(arguments);
+  EXPECT_EQ(run.exitStatus, row.exitStatus);
+  EXPECT_EQ(run.out, "");
+  // The command names a ticket file by the path it was given.
+  const std::string line = std::string(row.line).rfind("t.xml", 0) == 0 ? dir.Path(row.line) : row.line;
+  EXPECT_EQ(run.err.rfind("xps-watermark: " + line, 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, BrokenTicket,
+    ::testing::Values(
+        TicketCase{"ConversionFailsInTheUserTicket", "--ticket", [] { return kBadIso2022Ticket; }, 3,
+                   "t.xml: input conversion failed due to input error, bytes 0xFF 0xFF 0x20 0x2D"},
+        TicketCase{"ConversionFailsInTheJobTicket", "--job-ticket", [] { return kBadIso2022Ticket; }, 3,
+                   "t.xml: input conversion failed due to input error, bytes 0xFF 0xFF 0x20 0x2D"},
+        // libxml2's message spans two lines.
+        TicketCase{"NotUtf8", "--ticket", [] { return TicketIn("UTF-8", "<!-- \xFF\xFE -->"); }, 3,
+                   "t.xml:2:"},
+        TicketCase{"HugeTextNodeInTheUserTicket", "--ticket",
+                   [] { return TicketIn("UTF-8", "<x>" + std::string(10'000'001, 'a') + "</x>"); }, 4,
+                   "the filter failed: the per-user print ticket: 0x80004005 (unspecified failure)"},
+        TicketCase{"ConversionFailsInThePackagesTicket", nullptr, [] { return kBadIso2022Ticket; }, 6,
+                   "the filter deleted the job: /FixedDocumentSequence.fdseq: 0x80004005 (unspecified failure)"}),
     CaseName());
 
 }  // namespace
