@@ -74,6 +74,17 @@ INSTANTIATE_TEST_SUITE_P(
                        "unbound prefix at line 2, column 3"}),
     CaseName());
 
+// A text the watermark cannot carry is refused before any job begins.
+TEST(TextLimit, IsAUsageErrorNamingTheOption) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  const ProcessResult run = RunCommand({"--text", std::string(65536, 'A'), dir.Path("in.xps"), dir.Path("out.xps")});
+  EXPECT_EQ(run.exitStatus, 2);
+  EXPECT_EQ(run.err.rfind("xps-watermark: option --text takes at most 1000 characters, not 65536", 0), 0u) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+}
+
 // Tickets whose encoding is broken, and one with a text node beyond
 // libxml2's bound: libxml2 would print its own lines (a failed encoding
 // conversion is reported without a parser context); the command prints
