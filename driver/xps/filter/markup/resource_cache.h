@@ -40,6 +40,11 @@ class CResourceCache {
   HRESULT AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourcePartWriter* writer);
   HRESULT AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                             CResourcePartWriter* writer);
+  // Makes sure the writer's font part exists, as AddFontPart does, without
+  // attaching it: a page that needs several parts gets them all written
+  // before it references any, so a part that fails leaves the page naming
+  // none it will not use. AddFontPart then only attaches.
+  HRESULT EnsureFontPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer);
 
   // A copy of the part name stored for key (caller frees). E_POINTER for a
   // null out; E_INVALIDARG for an empty key; E_FAIL and null for a key
@@ -55,6 +60,10 @@ class CResourceCache {
 
   template <typename Part>
   HRESULT AddPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourcePartWriter* writer);
+  // The entry for the writer's key, its part written first when there is
+  // none.
+  template <typename Part>
+  HRESULT EnsurePart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer, const Entry** found);
   template <typename Part>
   HRESULT WritePart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer,
                     const std::u16string& key);

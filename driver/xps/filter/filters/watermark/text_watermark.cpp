@@ -64,21 +64,23 @@ HRESULT CTextWatermark::PrepareDictionaryMarkup() {
 HRESULT CTextWatermark::WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) {
   if (!consumer || !page || !cache) return E_POINTER;
   CEmbeddedFont* font = nullptr;
-  const HRESULT hr = WriteFontPart(consumer, page, cache, &font);
-  if (FAILED(hr)) return hr;
-  return WriteDictionaryPart(consumer, page, cache, font);
+  HRESULT hr = WriteFontPart(consumer, cache, &font);
+  if (SUCCEEDED(hr)) hr = WriteDictionaryPart(consumer, page, cache, font);
+  // The font is attached last, once the page is sure to draw with it: a
+  // dictionary that fails leaves the page without a font it does not use.
+  if (SUCCEEDED(hr)) hr = cache->AddFontPart(consumer, page, font);
+  return hr;
 }
 
 // The font part is written once per font key and job; the Glyphs element
 // names it by the part name the cache stored for that key, which may be the
 // part written for an earlier page.
-HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                                      CEmbeddedFont** font) {
+HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont** font) {
   fontPartUri_.Reset();
   HRESULT hr = fontManager_.GetFont(kWatermarkTextName, font);
   if (FAILED(hr)) return hr;
   CResourcePartWriter* writer = *font;
-  hr = cache->AddFontPart(consumer, page, writer);
+  hr = cache->EnsureFontPart(consumer, writer);
   if (FAILED(hr)) return hr;
   CSysString key;
   hr = writer->GetKey(key.Out());

@@ -25,9 +25,11 @@ class CTextWatermark final : public CWatermark {
 
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override;
-  // The font part first (written once per font key, attached to the page,
-  // its name looked up), then, only when that succeeded, the dictionary
-  // part under the dictionary key (watermark_keys.h), likewise.
+  // The font part first (written once per font key, its name looked up),
+  // then, only when that succeeded, the dictionary part under the
+  // dictionary key (watermark_keys.h), written likewise and attached to the
+  // page; the font part is attached last, so a page whose dictionary step
+  // fails references neither.
   HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) override;
 
   // 1.0, or 1.5 when the settings ask for a frame.
@@ -38,8 +40,9 @@ class CTextWatermark final : public CWatermark {
 
  private:
   WatermarkDrawingState DrawingState();
-  HRESULT WriteFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                        CEmbeddedFont** font);
+  // Writes the font part if the job has none for its key; attaching it is
+  // WriteResources' last step.
+  HRESULT WriteFontPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont** font);
   HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
                               CEmbeddedFont* font);
 
