@@ -88,7 +88,8 @@ TEST(TextLimit, IsAUsageErrorNamingTheOption) {
 // Tickets whose encoding is broken, and one with a text node beyond
 // libxml2's bound: libxml2 would print its own lines (a failed encoding
 // conversion is reported without a parser context); the command prints
-// one line of its own.
+// one line of its own, with the parser's reason where the filter module
+// met the ticket.
 constexpr char kFramework[] = "http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework";
 
 std::string TicketIn(const std::string& encoding, const std::string& content) {
@@ -148,9 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "t.xml:2:"},
         TicketCase{"HugeTextNodeInTheUserTicket", "--ticket",
                    [] { return TicketIn("UTF-8", "<x>" + std::string(10'000'001, 'a') + "</x>"); }, 4,
-                   "the filter failed: the per-user print ticket: 0x80004005 (unspecified failure)"},
+                   "the filter failed: the per-user print ticket: 0x80004005 (unspecified failure): "
+                   "xmlSAX2Characters: huge text node at line 2, column "},
         TicketCase{"ConversionFailsInThePackagesTicket", nullptr, [] { return kBadIso2022Ticket; }, 6,
-                   "the filter deleted the job: /FixedDocumentSequence.fdseq: 0x80004005 (unspecified failure)"}),
+                   "the filter deleted the job: /FixedDocumentSequence.fdseq: 0x80004005 (unspecified failure): "
+                   "the print ticket /Metadata/Sequence_PT.xml does not parse: "
+                   "input conversion failed due to input error, bytes 0xFF 0xFF 0x20 0x2D"}),
     CaseName());
 
 }  // namespace

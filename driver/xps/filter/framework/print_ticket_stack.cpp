@@ -20,8 +20,20 @@ HRESULT CreateTicketDom(IXMLDOMDocument2** dom) {
                           reinterpret_cast<void**>(dom));
 }
 
-// load from a stream; a document that does not parse is E_FAIL.
-HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
+// The parser's reason (with line and column) for a document that did not
+// load into dom; it stays as it was when there is none.
+void TakeParseFault(IXMLDOMDocument2* dom, std::u16string* fault) {
+  CComPtr<IXMLDOMParseError> error;
+  BSTR reason = nullptr;
+  if (SUCCEEDED(dom->get_parseError(&error)) && error && SUCCEEDED(error->get_reason(&reason)) && reason) {
+    fault->assign(reason, SysStringLen(reason));
+  }
+  SysFreeString(reason);
+}
+
+// load from a stream; a document that does not parse is E_FAIL, and fault
+// (when given) receives the parser's reason.
+HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source, std::u16string* fault) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_UNKNOWN;
@@ -29,11 +41,14 @@ HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
   VARIANT_BOOL loaded = VARIANT_FALSE;
   const HRESULT hr = dom->load(value, &loaded);
   if (FAILED(hr)) return hr;
-  return loaded == VARIANT_TRUE ? S_OK : E_FAIL;
+  if (loaded == VARIANT_TRUE) return S_OK;
+  if (fault) TakeParseFault(dom, fault);
+  return E_FAIL;
 }
 
 // A part's ticket parsed from its read stream, read forward only.
-HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocument2** ticket) {
+HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocument2** ticket,
+                    std::u16string* fault = nullptr) {
   if (!ticket) return E_POINTER;
   *ticket = nullptr;
   if (!part) return E_POINTER;
@@ -46,10 +61,20 @@ HRESULT LoadPartDom(IPartPrintTicket* part, bool preserveWhiteSpace, IXMLDOMDocu
   CComPtr<ISequentialStream> adapter;
   hr = CPrintReadSequentialStream::Create(stream, &adapter);
   if (SUCCEEDED(hr) && preserveWhiteSpace) hr = dom->put_preserveWhiteSpace(VARIANT_TRUE);
-  if (SUCCEEDED(hr)) hr = LoadFrom(dom, adapter);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, adapter, fault);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
+}
+
+// "the print ticket NAME does not parse: REASON"; the name is left out when
+// the part does not give it.
+std::u16string TicketFault(IPartPrintTicket* part, const std::u16string& reason) {
+  std::u16string fault = u"the print ticket ";
+  BSTR uri = nullptr;
+  if (SUCCEEDED(part->GetUri(&uri)) && uri) fault.append(uri, SysStringLen(uri)).append(u" ");
+  SysFreeString(uri);
+  return fault + u"does not parse: " + reason;
 }
 
 HRESULT DocumentStream(IXMLDOMDocument2* dom, IStream** stream) {
@@ -94,7 +119,8 @@ HRESULT CPrintTicketStack::SetUserTicket(IPrintReadStream* stream, LPCWSTR print
   jobTicket_.Release();
   documentTicket_.Release();
   pageTicket_.Release();
-  return LoadTicket(adapter, &userTicket_);
+  parseFault_.clear();
+  return LoadTicket(adapter, &userTicket_, &parseFault_);
 }
 
 HRESULT CPrintTicketStack::EnterJob(IFixedDocumentSequence* sequence) { return EnterLevel(TicketLevelJob, sequence); }
@@ -108,6 +134,7 @@ HRESULT CPrintTicketStack::EnterPage(IFixedPage* page) { return EnterLevel(Ticke
 template <typename Part>
 HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   if (!part) return E_POINTER;
+  parseFault_.clear();
   CComPtr<IPartPrintTicket> ticket;
   HRESULT hr = part->GetPrintTicket(&ticket);
   if (hr == kNoTicket || (SUCCEEDED(hr) && !ticket)) {
@@ -119,8 +146,12 @@ HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   Level fields{};
   GetLevel(level, &fields);
   CComPtr<IXMLDOMDocument2> own;
-  hr = LoadTicketFromPart(ticket, &own);
-  if (FAILED(hr)) return hr;
+  std::u16string reason;
+  hr = LoadTicketFromPart(ticket, &own, &reason);
+  if (FAILED(hr)) {
+    if (!reason.empty()) parseFault_ = TicketFault(ticket, reason);
+    return hr;
+  }
   *fields.own = own;
   return MergeLevel(level, ticket);
 }
@@ -243,7 +274,7 @@ bool CPrintTicketStack::GetLevel(TicketLevel level, Level* fields) {
   return false;
 }
 
-HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket) {
+HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket, std::u16string* fault) {
   if (!ticket) return E_POINTER;
   *ticket = nullptr;
   if (!stream) return E_POINTER;
@@ -252,14 +283,15 @@ HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket
   if (FAILED(hr)) return hr;
   LARGE_INTEGER start{};
   hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream, fault);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
 }
 
-HRESULT CPrintTicketStack::LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket) {
-  return LoadPartDom(part, true, ticket);
+HRESULT CPrintTicketStack::LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket,
+                                              std::u16string* fault) {
+  return LoadPartDom(part, true, ticket, fault);
 }
 
 HRESULT CPrintTicketStack::CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy) {

@@ -18,6 +18,8 @@
 // Every DOM is an IXMLDOMDocument2 of a DOMDocument60 held with a reference;
 // the stack re-parses XML at every level change and caches nothing else.
 
+#include <string>
+
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
 #include "platform/pipeline/streams.h"
@@ -69,14 +71,23 @@ class CPrintTicketStack {
   // level number (the answer is still written); an empty keyword does
   // nothing.
   HRESULT IsFeatureRequested(LPCWSTR keyword, TicketLevel level, BOOL* requested);
+  // Why the ticket that the last SetUserTicket or Enter call loaded does not
+  // parse ("the print ticket NAME does not parse: REASON AT LINE, COLUMN"
+  // for a part's ticket, the parser's reason for the user ticket); empty
+  // when that call met no such fault. For the reason a failed run gives.
+  const std::u16string& ParseFault() const { return parseFault_; }
   // Drops the page ticket; for the document and job levels the document
   // ticket too; for the job level the job ticket too.
   void ClearLevels(TicketLevel level);
 
-  // Parses a ticket from the start of a seekable stream into a new DOM.
-  static HRESULT LoadTicket(IStream* stream, IXMLDOMDocument2** ticket);
-  // Parses a part's ticket, white space preserved, into a new DOM.
-  static HRESULT LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket);
+  // Parses a ticket from the start of a seekable stream into a new DOM;
+  // fault, when given, receives the parser's reason for one that does not
+  // parse.
+  static HRESULT LoadTicket(IStream* stream, IXMLDOMDocument2** ticket, std::u16string* fault = nullptr);
+  // Parses a part's ticket, white space preserved, into a new DOM; fault as
+  // for LoadTicket.
+  static HRESULT LoadTicketFromPart(IPartPrintTicket* part, IXMLDOMDocument2** ticket,
+                                    std::u16string* fault = nullptr);
   // A copy of a DOM, made by writing it out and parsing it again.
   static HRESULT CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy);
 
@@ -102,4 +113,5 @@ class CPrintTicketStack {
   // 0 until a level's own ticket named the feature; then the highest rank
   // that did. Never lowered.
   ULONG featureRank_ = 0;
+  std::u16string parseFault_;
 };

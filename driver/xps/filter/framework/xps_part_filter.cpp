@@ -56,6 +56,7 @@ HRESULT CXpsPartFilter::RunInApartment() {
       failureReason_.SetPlace(u"the per-user print ticket");
       return S_OK;
     });
+    WithTicketFault(hr);
     PublishFailureReason(hr);
     return hr;
   }
@@ -128,6 +129,11 @@ void CXpsPartFilter::ExplainFailure(std::u16string_view reason) noexcept {
   });
 }
 
+HRESULT CXpsPartFilter::WithTicketFault(HRESULT hr) noexcept {
+  if (FAILED(hr)) ExplainFailure(TicketStack().ParseFault());
+  return hr;
+}
+
 void CXpsPartFilter::PlaceFailureAt(IUnknown* part) noexcept {
   GuardedCall([&] {
     CComPtr<IPartBase> base = QueryPart<IPartBase>(part);
@@ -163,14 +169,14 @@ void CXpsPartFilter::DrainProvider() {
 
 HRESULT CXpsPartFilter::OnFixedDocument(IFixedDocument* document) {
   if (!document) return E_POINTER;
-  const HRESULT hr = TicketStack().EnterDocument(document);
+  const HRESULT hr = WithTicketFault(TicketStack().EnterDocument(document));
   if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocument(document);
 }
 
 HRESULT CXpsPartFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
   if (!sequence) return E_POINTER;
-  const HRESULT hr = TicketStack().EnterJob(sequence);
+  const HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
   if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocumentSequence(sequence);
 }

@@ -63,6 +63,10 @@ class CXpsPartFilter : public CPipelineFilter {
   // return (a parser's message with its position, the step that failed).
   // The first reason given for a part is kept. Never throws.
   void ExplainFailure(std::u16string_view reason) noexcept;
+  // hr of a print-ticket stack call; when it failed, the reason a ticket did
+  // not parse (if that was why) explains it. For hooks:
+  //   HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
+  HRESULT WithTicketFault(HRESULT hr) noexcept;
 
   IXpsDocumentProvider* Provider() const { return provider_; }
   IXpsDocumentConsumer* Consumer() const { return consumer_; }

@@ -34,7 +34,7 @@ CWatermarkFilter::~CWatermarkFilter() = default;
 
 HRESULT CWatermarkFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
   if (!sequence) return E_POINTER;
-  HRESULT hr = TicketStack().EnterJob(sequence);
+  HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
   BOOL requested = FALSE;
   if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelJob, &requested);
   if (SUCCEEDED(hr)) hr = ReadJobResolution();
@@ -55,7 +55,7 @@ HRESULT CWatermarkFilter::ReadJobResolution() {
 
 HRESULT CWatermarkFilter::OnFixedDocument(IFixedDocument* document) {
   if (!document) return E_POINTER;
-  HRESULT hr = TicketStack().EnterDocument(document);
+  HRESULT hr = WithTicketFault(TicketStack().EnterDocument(document));
   BOOL requested = FALSE;
   if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelDocument, &requested);
   if (FAILED(hr)) return hr;
