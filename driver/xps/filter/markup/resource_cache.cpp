@@ -114,6 +114,11 @@ HRESULT CResourceCache::EnsureFontPart(IXpsDocumentConsumer* consumer, CResource
   return EnsurePart<IPartFont>(consumer, writer, &entry);
 }
 
+HRESULT CResourceCache::EnsureDictionaryPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer) {
+  const Entry* entry = nullptr;
+  return EnsurePart<IPartResourceDictionary>(consumer, writer, &entry);
+}
+
 HRESULT CResourceCache::AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                                           CResourcePartWriter* writer) {
   return AddPart<IPartResourceDictionary>(consumer, page, writer);

@@ -40,11 +40,13 @@ class CResourceCache {
   HRESULT AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourcePartWriter* writer);
   HRESULT AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                             CResourcePartWriter* writer);
-  // Makes sure the writer's font part exists, as AddFontPart does, without
-  // attaching it: a page that needs several parts gets them all written
-  // before it references any, so a part that fails leaves the page naming
-  // none it will not use. AddFontPart then only attaches.
+  // Make sure the writer's part exists, as AddFontPart and
+  // AddDictionaryPart do, without attaching it: a page that needs several
+  // parts gets them all written before it references any, so a part that
+  // fails leaves the page naming none it will not use. The Add operations
+  // then only attach.
   HRESULT EnsureFontPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer);
+  HRESULT EnsureDictionaryPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer);
 
   // A copy of the part name stored for key (caller frees). E_POINTER for a
   // null out; E_INVALIDARG for an empty key; E_FAIL and null for a key

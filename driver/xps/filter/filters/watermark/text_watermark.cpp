@@ -65,10 +65,11 @@ HRESULT CTextWatermark::WriteResources(IXpsDocumentConsumer* consumer, IFixedPag
   if (!consumer || !page || !cache) return E_POINTER;
   CEmbeddedFont* font = nullptr;
   HRESULT hr = WriteFontPart(consumer, cache, &font);
-  if (SUCCEEDED(hr)) hr = WriteDictionaryPart(consumer, page, cache, font);
-  // The font is attached last, once the page is sure to draw with it: a
-  // dictionary that fails leaves the page without a font it does not use.
+  if (SUCCEEDED(hr)) hr = WriteDictionaryPart(consumer, cache, font);
+  // Attached only once both exist: a dictionary that fails leaves the page
+  // (which then goes out unchanged) without a font it does not use.
   if (SUCCEEDED(hr)) hr = cache->AddFontPart(consumer, page, font);
+  if (SUCCEEDED(hr)) hr = cache->AddDictionaryPart(consumer, page, &DictionaryWriter());
   return hr;
 }
 
@@ -92,8 +93,8 @@ HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, CResourceC
 // only when the dictionary key is new to the cache; otherwise the page
 // references the part written for an earlier page, and the dictionary markup
 // is never built.
-HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
-                                            CResourceCache* cache, CEmbeddedFont* font) {
+HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, CResourceCache* cache,
+                                            CEmbeddedFont* font) {
   HRESULT hr = GuardedCall([&] {
     CSysString face;
     HRESULT named = font->GetFaceName(face.Out());
@@ -103,7 +104,7 @@ HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFix
   });
   if (FAILED(hr)) return hr;
   MutableDictionaryPartUri().Reset();
-  hr = cache->AddDictionaryPart(consumer, page, &DictionaryWriter());
+  hr = cache->EnsureDictionaryPart(consumer, &DictionaryWriter());
   if (FAILED(hr)) return hr;
   CSysString key;
   hr = DictionaryWriter().GetKey(key.Out());

@@ -27,9 +27,9 @@ class CTextWatermark final : public CWatermark {
   HRESULT PrepareDictionaryMarkup() override;
   // The font part first (written once per font key, its name looked up),
   // then, only when that succeeded, the dictionary part under the
-  // dictionary key (watermark_keys.h), written likewise and attached to the
-  // page; the font part is attached last, so a page whose dictionary step
-  // fails references neither.
+  // dictionary key (watermark_keys.h), likewise; then both are attached to
+  // the page, font first. A page whose dictionary step fails references
+  // neither.
   HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) override;
 
   // 1.0, or 1.5 when the settings ask for a frame.
@@ -40,11 +40,10 @@ class CTextWatermark final : public CWatermark {
 
  private:
   WatermarkDrawingState DrawingState();
-  // Writes the font part if the job has none for its key; attaching it is
+  // Write a part if the job has none for its key; attaching them is
   // WriteResources' last step.
   HRESULT WriteFontPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont** font);
-  HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                              CEmbeddedFont* font);
+  HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont* font);
 
   CSysString fontPartUri_;
   double layoutScale_ = 1.0;

@@ -305,9 +305,9 @@ TEST_F(ResourceCacheTest, AFailedAttachKeepsTheWrittenPart) {
   EXPECT_EQ(page2->PageParts().size(), 1u);
 }
 
-// A font part made sure of before it is attached: written once, attached
-// only by the AddFontPart that follows, and never written again.
-TEST_F(ResourceCacheTest, AnEnsuredFontPartIsWrittenButNotAttached) {
+// A part made sure of before it is attached: written once, attached only
+// by the Add operation that follows, and never written again.
+TEST_F(ResourceCacheTest, AnEnsuredPartIsWrittenButNotAttached) {
   CTestPartWriter font(u"font", u"/F.odttf", "font bytes");
   ASSERT_EQ(cache.EnsureFontPart(consumer, &font), S_OK);
   ASSERT_EQ(cache.EnsureFontPart(consumer, &font), S_OK);
@@ -323,6 +323,12 @@ TEST_F(ResourceCacheTest, AnEnsuredFontPartIsWrittenButNotAttached) {
   EXPECT_EQ(font.writes, 1);
   EXPECT_EQ(cache.EnsureFontPart(nullptr, &font), E_POINTER);
   EXPECT_EQ(cache.EnsureFontPart(consumer, nullptr), E_POINTER);
+
+  CTestPartWriter dictionary(u"dictionary", u"/D.xml");
+  ASSERT_EQ(cache.EnsureDictionaryPart(consumer, &dictionary), S_OK);
+  EXPECT_TRUE(dictionary.wroteDictionary);
+  EXPECT_EQ(page1->PageParts().size(), 1u);
+  EXPECT_EQ(Lookup(cache, u"dictionary"), u"/D.xml");
 }
 
 TEST_F(ResourceCacheTest, WritersGetThePartOfTheKindAskedFor) {

@@ -70,10 +70,10 @@ TEST_F(WriteResourcesTest, WritesTheFontAndTheDictionaryAndAttachesBothToThePage
   EXPECT_EQ(SelectText(dictionary, u"//xps:Glyphs/@FontUri"), watermark->FontPartUri());
   EXPECT_EQ(SelectText(dictionary, u"//xps:Glyphs/@UnicodeString"), u"Tom & Jerry <3");
 
-  // Both parts attached to the page, the font once the dictionary is.
+  // Both parts attached to the page, font first.
   ASSERT_EQ(page->PageParts().size(), 2u);
-  EXPECT_EQ(page->PageParts()[0].Get(), static_cast<IUnknown*>(dictionaries[0]->part.Get()));
-  EXPECT_EQ(page->PageParts()[1].Get(), static_cast<IUnknown*>(fonts[0]->part.Get()));
+  EXPECT_EQ(page->PageParts()[0].Get(), static_cast<IUnknown*>(fonts[0]->part.Get()));
+  EXPECT_EQ(page->PageParts()[1].Get(), static_cast<IUnknown*>(dictionaries[0]->part.Get()));
 }
 
 // Two pages of one job meet the same cache. They share a part exactly when
