@@ -101,7 +101,8 @@ Options:
 Watermark options (any of them writes the settings into the job's print
 ticket: the --job-ticket file, else INPUT's own job ticket, else an empty
 one; the watermark options replace any watermark the ticket has):
-  --text TEXT        the watermark text; the other watermark options need it
+  --text TEXT        the watermark text, at most 1000 characters; the other
+                     watermark options need it
   --font FACE        font face name (default: Arial)
   --size POINTS      font size, 1 to 1000 (default: 48)
   --style STYLE      regular, bold, italic or bolditalic (default: regular)

@@ -17,7 +17,14 @@ namespace {
 
 constexpr char kModuleFileName[] = "libxpswatermark.so";
 
-void Report(const std::string& message) { std::fprintf(stderr, "xps-watermark: %s\n", message.c_str()); }
+// One line, whatever the message holds: a parser's message may span lines,
+// and text from a package or a filter module must not drive the terminal.
+void Report(std::string message) {
+  for (char& c : message) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+  std::fprintf(stderr, "xps-watermark: %s\n", message.c_str());
+}
 
 ExitStatus StatusOf(const CHostError& error) {
   switch (error.Kind()) {

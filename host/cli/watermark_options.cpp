@@ -58,6 +58,31 @@ std::string SetText(std::optional<std::string>& field, const char* option, const
   return "";
 }
 
+// Characters (Unicode code points) in valid UTF-8: the bytes that do not
+// continue a sequence.
+std::size_t CountCharacters(const std::string& text) {
+  std::size_t count = 0;
+  for (const unsigned char c : text) count += (c & 0xC0) != 0x80 ? 1 : 0;
+  return count;
+}
+
+// The filter draws the text as one glyph run, whose glyph and cluster
+// indices are 16-bit: a run of more than 65,535 glyphs cannot be shaped.
+// The shaper lets one character become at most 64 glyphs, so 1,000
+// characters always fit; a longer text would fail the job at its first
+// page instead.
+constexpr std::size_t kMaxTextCharacters = 1000;
+
+std::string SetWatermarkText(WatermarkOptions& options, const std::string& value) {
+  std::string error = SetText(options.text, "--text", value);
+  if (!error.empty()) return error;
+  const std::size_t characters = CountCharacters(value);
+  if (characters <= kMaxTextCharacters) return "";
+  options.text.reset();
+  return "option --text takes at most " + std::to_string(kMaxTextCharacters) + " characters, not " +
+         std::to_string(characters);
+}
+
 std::string SetRangedNumber(std::optional<int>& field, const char* option, int low, int high,
                             const std::string& value) {
   field = ParseNumber(value, low, high);
@@ -112,7 +137,7 @@ std::string SetName(std::optional<std::string>& field, const char* option, const
 }
 
 constexpr OptionEntry kOptions[] = {
-    {{"--text", true}, [](WatermarkOptions& o, const std::string& v) { return SetText(o.text, "--text", v); }},
+    {{"--text", true}, SetWatermarkText},
     {{"--font", true}, [](WatermarkOptions& o, const std::string& v) { return SetText(o.fontName, "--font", v); }},
     {{"--size", true},
      [](WatermarkOptions& o, const std::string& v) { return SetRangedNumber(o.fontSize, "--size", 1, 1000, v); }},

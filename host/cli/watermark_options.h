@@ -3,7 +3,8 @@
 // into the job's print ticket, parsed and checked. Each option records a
 // value the ticket keywords can express; the ticket builder writes them.
 //
-//   --text TEXT            the watermark text (required by the other watermark options)
+//   --text TEXT            the watermark text, at most 1000 characters (required by the
+//                          other watermark options)
 //   --font FACE            font face name
 //   --size POINTS          font size, 1 to 1000 points
 //   --style regular|bold|italic|bolditalic

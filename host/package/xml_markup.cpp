@@ -9,6 +9,7 @@
 
 #include "host/package/byte_source.h"
 #include "host/package/host_error.h"
+#include "platform/xml/error_scope.h"
 
 namespace {
 
@@ -67,6 +68,21 @@ std::string Located(std::string_view where, long line, long column, const std::s
   return located + ": " + message;
 }
 
+// The first error of a parse, whoever raised it: libxml2 reports a failed
+// encoding conversion without a parser context, so only the parse's error
+// scope sees it, and it comes before the parser's own complaint about what
+// is left.
+struct FirstError {
+  std::string_view where;
+  std::string located;
+};
+
+void KeepFirstLocatedError(void* context, xmlErrorPtr error) {
+  auto* first = static_cast<FirstError*>(context);
+  if (!first->located.empty() || !error || error->level < XML_ERR_ERROR) return;
+  first->located = Located(first->where, error->line, error->int2, Trimmed(error->message));
+}
+
 }  // namespace
 
 XmlDocPtr ParseXmlPart(const std::vector<BYTE>& bytes, std::string_view where) {
@@ -74,12 +90,15 @@ XmlDocPtr ParseXmlPart(const std::vector<BYTE>& bytes, std::string_view where) {
   if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
     ThrowInvalidInput(std::string(where) + ": markup too large to parse");
   }
+  FirstError first{where, {}};
+  const xmlsvc::CXmlErrorScope errors(KeepFirstLocatedError, &first);
   std::unique_ptr<xmlParserCtxt, ParserContextDeleter> context(xmlNewParserCtxt());
   if (!context) throw std::bad_alloc();
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   XmlDocPtr document(xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(bytes.data()),
                                        static_cast<int>(bytes.size()), nullptr, nullptr, options));
   if (!document || !context->wellFormed) {
+    if (!first.located.empty()) ThrowInvalidInput(first.located);
     const xmlError* error = xmlCtxtGetLastError(context.get());
     if (!error) ThrowInvalidInput(std::string(where) + ": not well-formed XML");
     ThrowInvalidInput(Located(where, error->line, error->int2, Trimmed(error->message)));
@@ -134,6 +153,7 @@ void ReadChildAttributes(CByteSource& source, std::string_view where, std::strin
   InitialiseLibxml();
   source.Rewind();
   ReaderState state{&source, {}, {}};
+  const xmlsvc::CXmlErrorScope errors(KeepFirstError, &state);
   const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
   std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
       xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));

@@ -168,9 +168,23 @@ JobResult CPrintJob::Finish() {
   return result;
 }
 
+// What the filter wrote into the property bag about its failure; "" when
+// it wrote nothing that is text.
+std::string CPrintJob::FilterFailureReason() const {
+  VARIANT value;
+  if (FAILED(propertyBag_->GetProperty(kFilterFailureReason, &value))) return "";
+  std::string reason = value.vt == VT_BSTR && value.bstrVal ? Utf8FromWide(value.bstrVal) : "";
+  VariantClear(&value);
+  return reason;
+}
+
 JobResult CPrintJob::Decide() const {
   JobResult result;
   result.events = job_->Events();
+  // Why the filter failed, in its words (which carry the code), follows
+  // what happened.
+  const std::string reason = FilterFailureReason();
+  const std::string because = reason.empty() ? "" : ": " + reason;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     result.filterResult = filterResult_;
@@ -188,15 +202,16 @@ JobResult CPrintJob::Decide() const {
                                                                     : JobOutcome::kOutputError,
                events.fault->what());
   }
-  if (events.jobDeleted) return set(JobOutcome::kDeleted, "the filter deleted the job" + refused);
+  if (events.jobDeleted) return set(JobOutcome::kDeleted, "the filter deleted the job" + because + refused);
   if (!started_) return set(JobOutcome::kFailed, "the filter could not be initialised (" + Hex(result.filterResult) + ")");
   if (events.shutdownReason) {
     std::string why = Hex(*events.shutdownReason);
     if (!events.shutdownDescription.empty()) why += ": " + events.shutdownDescription;
-    return set(JobOutcome::kFailed, "the filter stopped the job (" + why + ")" + refused);
+    return set(JobOutcome::kFailed, "the filter stopped the job" + (reason.empty() ? " (" + why + ")" : because) + refused);
   }
   if (FAILED(result.filterResult)) {
-    return set(JobOutcome::kFailed, "the filter failed (" + Hex(result.filterResult) + ")" + refused);
+    return set(JobOutcome::kFailed,
+               "the filter failed" + (reason.empty() ? " (" + Hex(result.filterResult) + ")" : because) + refused);
   }
   if (!events.senderClosed) return set(JobOutcome::kFailed, "the filter ended without closing its output");
   if (events.filterFinishedCalls == 0) {

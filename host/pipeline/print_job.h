@@ -38,7 +38,9 @@ enum class JobOutcome { kSucceeded, kInvalidInput, kFailed, kCancelled, kDeleted
 
 struct JobResult {
   JobOutcome outcome = JobOutcome::kFailed;
-  std::string message;  // why the job did not succeed
+  // Why the job did not succeed: what happened, then the reason the filter
+  // gave in the property bag (kFilterFailureReason), if any.
+  std::string message;
   JobEvents events;
   HRESULT filterResult = S_OK;  // what StartOperation (or InitializeFilter) returned
 };
@@ -71,6 +73,7 @@ class CPrintJob {
  private:
   void AddProperties(const PrintJobSettings& settings);
   JobResult Decide() const;
+  std::string FilterFailureReason() const;
   void Complete();
   void Discard();
 

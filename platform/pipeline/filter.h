@@ -36,12 +36,23 @@ class IPrintPipelineManagerControl : public IUnknown {
 //   "UserSecurityToken"   VT_INT_PTR, the handle in byref
 //   "PrinterHandle"       VT_INT_PTR, the handle in byref
 //   "JobId"               VT_UI4, the spooler's identifier of the job
+// and the key it writes:
+//   kFilterFailureReason  VT_BSTR, see below
 class IPrintPipelinePropertyBag : public IUnknown {
  public:
   virtual HRESULT AddProperty(LPCWSTR name, const VARIANT* value) = 0;
   virtual HRESULT GetProperty(LPCWSTR name, VARIANT* value) = 0;
   virtual BOOL DeleteProperty(LPCWSTR name) = 0;
 };
+
+// Why a filter failed its job, written by the filter into the property bag
+// just before it ends a failed run (deleting the job or requesting a
+// shutdown; a cancelled job has no reason). One line: the place (the name
+// of the part being processed, or what the filter was doing), the HRESULT
+// in hexadecimal with its meaning in parentheses, and the underlying reason
+// where one is known, joined by ": ". The pipeline reads it once the run is
+// over to tell the user; a later failure overwrites it.
+inline constexpr LPCWSTR kFilterFailureReason = u"FilterFailureReason";
 
 // What a filter module hands the pipeline. The pipeline calls InitializeFilter
 // once, then StartOperation on a thread of the filter's own; ShutdownOperation

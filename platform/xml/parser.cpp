@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_set>
 
+#include "platform/xml/error_scope.h"
 #include "platform/xml/errors.h"
 
 namespace xmlsvc {
@@ -35,17 +36,27 @@ void FailAtCursor(void* context, std::string reason) {
                           xmlSAX2GetColumnNumber(context));
 }
 
-// Every diagnostic of libxml2 for this parse arrives here (none reaches
-// standard error); libxml2 has stored it as the context's last error.
 // Errors fail the parse, and so does the one namespace problem the tree
 // builder reports only as a warning: an element prefix without a
 // declaration.
-void OnDiagnostic(void* context, const char*, ...) {
-  const xmlError& error = static_cast<xmlParserCtxtPtr>(context)->lastError;
+void Consider(CTreeParser& parser, const xmlError& error) {
   const bool undeclaredPrefix =
       error.domain == XML_FROM_NAMESPACE && error.code == XML_NS_ERR_UNDEFINED_NAMESPACE;
   if (error.level < XML_ERR_ERROR && !undeclaredPrefix) return;
-  ParserOf(context)->Fail(XML_E_PARSE, TrimmedMessage(error.message), error.line, error.int2);
+  parser.Fail(XML_E_PARSE, TrimmedMessage(error.message), error.line, error.int2);
+}
+
+// Every diagnostic libxml2 raises during the parse arrives here through the
+// parse's error scope, with or without a parser context (a failed encoding
+// conversion has none); none reaches standard error.
+void OnLibraryError(void* parser, xmlErrorPtr error) {
+  if (error) Consider(*static_cast<CTreeParser*>(parser), *error);
+}
+
+// The few diagnostics libxml2 hands straight to the handler's callbacks;
+// libxml2 has stored each as the context's last error.
+void OnDiagnostic(void* context, const char*, ...) {
+  Consider(*ParserOf(context), static_cast<xmlParserCtxtPtr>(context)->lastError);
 }
 
 bool IsDeclarationName(const xmlChar* name) {
@@ -198,6 +209,7 @@ void CTreeParser::RecordOrder(const xmlNode* element, std::vector<std::string> n
 std::shared_ptr<CXmlTree> CTreeParser::Parse(const Reader& read) {
   static const xmlSAXHandler handler = MakeHandler();
   reader_ = &read;
+  const CXmlErrorScope errors(OnLibraryError, this);
   const xmlCharEncoding encoding = textIsUtf8_ ? XML_CHAR_ENCODING_UTF8 : XML_CHAR_ENCODING_NONE;
   std::unique_ptr<xmlParserCtxt, ContextFreer> context(
       xmlCreateIOParserCtxt(const_cast<xmlSAXHandler*>(&handler), nullptr, OnRead, OnClose, this, encoding));

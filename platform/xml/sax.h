@@ -80,12 +80,29 @@ class ISAXContentHandler : public IUnknown {
   virtual HRESULT skippedEntity(const WCHAR* name, int nameLength) = 0;
 };
 
+// Hears why the document failed to parse, where the fault is the
+// document's: it is not well-formed, uses an undeclared prefix, repeats an
+// attribute, declares an external entity or expands entities beyond the
+// reader's bounds. Called at most once per parse, just before parse returns
+// errorCode (XML_E_PARSE); the locator points at the fault and, like the
+// message (one line, in the reader's words), is valid for the call only.
+// The parse ends with errorCode whatever the handler returns. Failures of
+// content handler events and of the stream are not reported here: parse
+// returns their own codes.
+class ISAXErrorHandler : public IUnknown {
+ public:
+  virtual HRESULT fatalError(ISAXLocator* locator, const WCHAR* message, HRESULT errorCode) = 0;
+};
+
 class ISAXXMLReader : public IUnknown {
  public:
   // Stores a reference to the handler (null removes it).
   virtual HRESULT putContentHandler(ISAXContentHandler* handler) = 0;
   // The handler held, with a reference; S_FALSE and null when none.
   virtual HRESULT getContentHandler(ISAXContentHandler** handler) = 0;
+  // Stores a reference to the handler told why a parse failed (null
+  // removes it; without one a failure is only the code parse returns).
+  virtual HRESULT putErrorHandler(ISAXErrorHandler* handler) = 0;
   // Parses the whole source: VT_UNKNOWN holding an object that answers
   // ISequentialStream, read in chunks until its end. S_OK after endDocument;
   // the first failure of a handler event; XML_E_PARSE (platform/xml/errors.h)
@@ -100,8 +117,10 @@ class ISAXXMLReader : public IUnknown {
 inline constexpr IID IID_ISAXLocator = {0x0000a5cf, 0x6032, 0x4626, {0xaf, 0x96, 0xba, 0x0a, 0x06, 0x1d, 0x36, 0x4b}};
 inline constexpr IID IID_ISAXAttributes = {0x6f77b6ed, 0x157a, 0x4de4, {0x9c, 0x7e, 0xfd, 0xf8, 0xf5, 0xfe, 0xe9, 0xb4}};
 inline constexpr IID IID_ISAXContentHandler = {0x04a711c1, 0x1c9b, 0x4171, {0x85, 0x42, 0x53, 0xcb, 0xd8, 0x09, 0x46, 0x22}};
+inline constexpr IID IID_ISAXErrorHandler = {0x3c1d5e7a, 0x94b2, 0x4f0e, {0x8d, 0x61, 0x2a, 0x7f, 0xc4, 0x03, 0xbe, 0x59}};
 inline constexpr IID IID_ISAXXMLReader = {0xbb622567, 0x8e0a, 0x42ca, {0xa9, 0x72, 0xba, 0xdd, 0x40, 0x47, 0xcf, 0xc8}};
 XPSWM_DECLARE_IID(ISAXLocator, IID_ISAXLocator);
 XPSWM_DECLARE_IID(ISAXAttributes, IID_ISAXAttributes);
 XPSWM_DECLARE_IID(ISAXContentHandler, IID_ISAXContentHandler);
+XPSWM_DECLARE_IID(ISAXErrorHandler, IID_ISAXErrorHandler);
 XPSWM_DECLARE_IID(ISAXXMLReader, IID_ISAXXMLReader);

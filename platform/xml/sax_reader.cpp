@@ -53,6 +53,27 @@ void SplitName(const std::u16string& qName, std::u16string& prefix, std::u16stri
 
 bool IsDeclaration(const std::u16string& qName) { return qName == u"xmlns" || qName.rfind(u"xmlns:", 0) == 0; }
 
+// Where a fault of the document lies, fixed when it was found: by the time
+// the parse has stopped, expat has moved past it.
+class CFaultLocator final : public CPlatformObject<ISAXLocator> {
+ public:
+  CFaultLocator(int line, int column) : line_(line), column_(column) {}
+  HRESULT getLineNumber(int* line) override {
+    if (!line) return E_POINTER;
+    *line = line_;
+    return S_OK;
+  }
+  HRESULT getColumnNumber(int* column) override {
+    if (!column) return E_POINTER;
+    *column = column_;
+    return S_OK;
+  }
+
+ private:
+  int line_;
+  int column_;
+};
+
 struct OpenElement {
   std::u16string uri;
   std::u16string localName;
@@ -63,8 +84,10 @@ struct OpenElement {
 // and the first failure.
 class CSaxRun {
  public:
-  CSaxRun(ISAXContentHandler* handler, CSaxAttributes* attributes, CSaxLocator* locator)
-      : handler_(handler), attributes_(attributes), locator_(locator) {}
+  // errorHandler may be null.
+  CSaxRun(ISAXContentHandler* handler, ISAXErrorHandler* errorHandler, CSaxAttributes* attributes,
+          CSaxLocator* locator)
+      : handler_(handler), errorHandler_(errorHandler), attributes_(attributes), locator_(locator) {}
   ~CSaxRun() { locator_->Track(nullptr); }
   CSaxRun(const CSaxRun&) = delete;
   CSaxRun& operator=(const CSaxRun&) = delete;
@@ -119,7 +142,9 @@ class CSaxRun {
   }
   static void OnEntityDeclaration(void* data, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
                                   const XML_Char* systemId, const XML_Char*, const XML_Char*) {
-    if (systemId) Of(data).Fail(XML_E_PARSE);  // external entities are never fetched
+    if (!systemId) return;
+    CSaxRun& run = Of(data);
+    run.Fail(run.Fault("external entity declared"));  // external entities are never fetched
   }
 
   HRESULT StartElement(const XML_Char* name, const XML_Char** attributes);
@@ -130,15 +155,48 @@ class CSaxRun {
     if (SUCCEEDED(result_)) result_ = hr;
     XML_StopParser(parser_.get(), XML_FALSE);
   }
+  // A fault of the document that expat does not see (it runs without
+  // namespace processing): remembered for the error handler, in the words
+  // expat uses for the same faults where it has them.
+  HRESULT Fault(const char* message) {
+    if (!faultMessage_) {
+      faultMessage_ = message;
+      locator_->getLineNumber(&faultLine_);
+      locator_->getColumnNumber(&faultColumn_);
+    }
+    return XML_E_PARSE;
+  }
+  // The parse fails with XML_E_PARSE for a fault of the document: the
+  // error handler hears why, at the fault's position.
+  HRESULT ReportFault();
 
   ISAXContentHandler* handler_;
+  ISAXErrorHandler* errorHandler_;
   CSaxAttributes* attributes_;
   CSaxLocator* locator_;
   ParserHandle parser_;
   CPrefixScope scope_;
   std::vector<OpenElement> open_;
   HRESULT result_ = S_OK;
+  const char* faultMessage_ = nullptr;
+  int faultLine_ = 0;
+  int faultColumn_ = 0;
 };
+
+HRESULT CSaxRun::ReportFault() {
+  if (!errorHandler_) return XML_E_PARSE;
+  if (!faultMessage_) {
+    // expat's own verdict, where it left off.
+    locator_->getLineNumber(&faultLine_);
+    locator_->getColumnNumber(&faultColumn_);
+  }
+  const char* message = faultMessage_ ? faultMessage_ : XML_ErrorString(XML_GetErrorCode(parser_.get()));
+  const std::u16string wide = Wide(message ? message : "not well-formed");
+  CComPtr<CFaultLocator> where;
+  where.Attach(new CFaultLocator(faultLine_, faultColumn_));
+  errorHandler_->fatalError(where, wide.c_str(), XML_E_PARSE);
+  return XML_E_PARSE;
+}
 
 HRESULT CSaxRun::Run(ISequentialStream* stream) {
   parser_.reset(XML_ParserCreate(nullptr));
@@ -164,9 +222,9 @@ HRESULT CSaxRun::Run(ISequentialStream* stream) {
     if (FAILED(hr)) return hr;
     const int length = static_cast<int>(std::min<ULONG>(got, kReadChunk));
     const bool last = length == 0;
-    if (XML_ParseBuffer(parser, length, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-      return FAILED(result_) ? result_ : XML_E_PARSE;
-    }
+    const bool parsed = XML_ParseBuffer(parser, length, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    // Without a failure of our own, a stop is expat's verdict on the document.
+    if (faultMessage_ || (!parsed && SUCCEEDED(result_))) return ReportFault();
     if (FAILED(result_)) return result_;
     if (last) break;
   }
@@ -180,7 +238,7 @@ HRESULT CSaxRun::StartElement(const XML_Char* name, const XML_Char** attributes)
   for (const SaxAttribute& item : attributes_->Items()) {
     if (!IsDeclaration(item.qName)) continue;
     std::u16string prefix = item.qName.size() > 5 ? item.qName.substr(6) : std::u16string();
-    if (!scope_.Declare(prefix, item.value)) return XML_E_PARSE;
+    if (!scope_.Declare(prefix, item.value)) return Fault("namespace declaration not allowed");
     hr = handler_->startPrefixMapping(prefix.c_str(), static_cast<int>(prefix.size()), item.value.c_str(),
                                       static_cast<int>(item.value.size()));
     if (FAILED(hr)) return hr;
@@ -189,7 +247,7 @@ HRESULT CSaxRun::StartElement(const XML_Char* name, const XML_Char** attributes)
   element.qName = Wide(name);
   std::u16string prefix;
   SplitName(element.qName, prefix, element.localName);
-  if (!scope_.Resolve(prefix, element.uri)) return XML_E_PARSE;
+  if (!scope_.Resolve(prefix, element.uri)) return Fault("unbound prefix");
   hr = ResolveAttributes();
   if (FAILED(hr)) return hr;
   open_.push_back(std::move(element));
@@ -220,8 +278,8 @@ HRESULT CSaxRun::ResolveAttributes() {
     std::u16string prefix;
     SplitName(item.qName, prefix, item.localName);
     if (IsDeclaration(item.qName)) continue;
-    if (!prefix.empty() && !scope_.Resolve(prefix, item.uri)) return XML_E_PARSE;
-    if (!expandedNames.insert(item.uri + u'\n' + item.localName).second) return XML_E_PARSE;
+    if (!prefix.empty() && !scope_.Resolve(prefix, item.uri)) return Fault("unbound prefix");
+    if (!expandedNames.insert(item.uri + u'\n' + item.localName).second) return Fault("duplicate attribute");
   }
   return S_OK;
 }
@@ -254,6 +312,11 @@ class CSaxReader final : public CPlatformObject<ISAXXMLReader> {
     return handler_ ? S_OK : S_FALSE;
   }
 
+  HRESULT putErrorHandler(ISAXErrorHandler* handler) override {
+    errorHandler_ = handler;
+    return S_OK;
+  }
+
   HRESULT parse(VARIANT source) override {
     if (source.vt != VT_UNKNOWN || !source.punkVal) return E_INVALIDARG;
     CComPtr<ISequentialStream> stream;
@@ -265,6 +328,7 @@ class CSaxReader final : public CPlatformObject<ISAXXMLReader> {
     if (parsing_) return E_UNEXPECTED;
     // The handler may be replaced during the parse; this one sees it through.
     const CComPtr<ISAXContentHandler> handler = handler_;
+    const CComPtr<ISAXErrorHandler> errorHandler = errorHandler_;
     CComPtr<CSaxAttributes> attributes;
     CComPtr<CSaxLocator> locator;
     attributes.Attach(new (std::nothrow) CSaxAttributes());
@@ -273,7 +337,7 @@ class CSaxReader final : public CPlatformObject<ISAXXMLReader> {
     parsing_ = true;
     HRESULT hr = E_FAIL;
     try {
-      CSaxRun run(handler, attributes, locator);
+      CSaxRun run(handler, errorHandler, attributes, locator);
       hr = run.Run(stream);
     } catch (const std::bad_alloc&) {
       hr = E_OUTOFMEMORY;
@@ -284,6 +348,7 @@ class CSaxReader final : public CPlatformObject<ISAXXMLReader> {
 
  private:
   CComPtr<ISAXContentHandler> handler_;
+  CComPtr<ISAXErrorHandler> errorHandler_;
   bool parsing_ = false;
 };
 

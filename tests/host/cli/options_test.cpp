@@ -86,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "option --orientation needs one of portrait, landscape, not \"upright\""},
         RefusedCase{"OtherResolution", {"--resolution", "300", "a", "b"},
                     "option --resolution needs 600 or 1200, not \"300\""},
+        RefusedCase{"TextTooLongForOneGlyphRun", {"--text", std::string(1000, 'a') + "\xC3\xA9", "a", "b"},
+                    "option --text takes at most 1000 characters, not 1001"},
         RefusedCase{"TextWithAControlCharacter", {"--text", "a\x01b", "a", "b"},
                     "option --text needs UTF-8 text without control characters"},
         RefusedCase{"FontNotUtf8", {"--text", "x", "--font", "Caf\xE9", "a", "b"},
@@ -116,6 +118,14 @@ TEST(CommandLine, WatermarkOptionsTakeBothSpellingsAndAnyCase) {
   EXPECT_TRUE(page.options.watermark.Any());
   EXPECT_FALSE(page.options.watermark.watermarkGiven);
   EXPECT_FALSE(ParseCommandLine({"a", "b"}).options.watermark.Any());
+}
+
+TEST(CommandLine, TextLimitCountsCharactersNotBytes) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "\xC3\xA9";  // 1000 characters in 2000 bytes
+  const ParsedCommandLine parsed = ParseCommandLine({"--text", text, "a", "b"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_EQ(parsed.options.watermark.text, text);
 }
 
 TEST(CommandLine, HelpAndVersionNeedNoFiles) {

@@ -20,8 +20,20 @@ HRESULT CreateTicketDom(IXMLDOMDocument2** dom) {
                           reinterpret_cast<void**>(dom));
 }
 
-// load from a stream; a document that does not parse is E_FAIL.
-HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
+// The parser's reason (with line and column) for a document that did not
+// load into dom; it stays as it was when there is none.
+void TakeParseFault(IXMLDOMDocument2* dom, std::u16string* fault) {
+  CComPtr<IXMLDOMParseError> error;
+  BSTR reason = nullptr;
+  if (SUCCEEDED(dom->get_parseError(&error)) && error && SUCCEEDED(error->get_reason(&reason)) && reason) {
+    fault->assign(reason, SysStringLen(reason));
+  }
+  SysFreeString(reason);
+}
+
+// load from a stream; a document that does not parse is E_FAIL, and fault
+// (when given) receives the parser's reason.
+HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source, std::u16string* fault) {
   VARIANT value;
   VariantInit(&value);
   value.vt = VT_UNKNOWN;
@@ -29,7 +41,9 @@ HRESULT LoadFrom(IXMLDOMDocument2* dom, IUnknown* source) {
   VARIANT_BOOL loaded = VARIANT_FALSE;
   const HRESULT hr = dom->load(value, &loaded);
   if (FAILED(hr)) return hr;
-  return loaded == VARIANT_TRUE ? S_OK : E_FAIL;
+  if (loaded == VARIANT_TRUE) return S_OK;
+  if (fault) TakeParseFault(dom, fault);
+  return E_FAIL;
 }
 
 // A part's ticket as bytes, read forward only.
@@ -51,8 +65,9 @@ HRESULT ReadTicketBytes(IPartPrintTicket* part, std::string* bytes) {
 }
 
 // A ticket parsed from bytes into a new DOM; a document that does not parse
-// is E_FAIL.
-HRESULT LoadTicketBytes(const std::string& bytes, bool preserveWhiteSpace, IXMLDOMDocument2** ticket) {
+// is E_FAIL, with the parser's reason in fault when it is given.
+HRESULT LoadTicketBytes(const std::string& bytes, bool preserveWhiteSpace, IXMLDOMDocument2** ticket,
+                        std::u16string* fault = nullptr) {
   *ticket = nullptr;
   CComPtr<IXMLDOMDocument2> dom;
   HRESULT hr = CreateTicketDom(&dom);
@@ -62,10 +77,20 @@ HRESULT LoadTicketBytes(const std::string& bytes, bool preserveWhiteSpace, IXMLD
   if (SUCCEEDED(hr) && !bytes.empty()) hr = stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), nullptr);
   LARGE_INTEGER start{};
   if (SUCCEEDED(hr)) hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream, fault);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;
+}
+
+// "the print ticket NAME does not parse: REASON"; the name is left out when
+// the part does not give it.
+std::u16string TicketFault(IPartPrintTicket* part, const std::u16string& reason) {
+  std::u16string fault = u"the print ticket ";
+  BSTR uri = nullptr;
+  if (SUCCEEDED(part->GetUri(&uri)) && uri) fault.append(uri, SysStringLen(uri)).append(u" ");
+  SysFreeString(uri);
+  return fault + u"does not parse: " + reason;
 }
 
 HRESULT DocumentStream(IXMLDOMDocument2* dom, IStream** stream) {
@@ -110,7 +135,8 @@ HRESULT CPrintTicketStack::SetUserTicket(IPrintReadStream* stream, LPCWSTR print
   jobTicket_.Release();
   documentTicket_.Release();
   pageTicket_.Release();
-  return LoadTicket(adapter, &userTicket_);
+  parseFault_.clear();
+  return LoadTicket(adapter, &userTicket_, &parseFault_);
 }
 
 HRESULT CPrintTicketStack::EnterJob(IFixedDocumentSequence* sequence) {
@@ -131,6 +157,7 @@ HRESULT CPrintTicketStack::EnterPage(IFixedPage* page) {
 template <typename Part>
 HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   if (!part) return E_POINTER;
+  parseFault_.clear();
   CComPtr<IPartPrintTicket> ticket;
   HRESULT hr = part->GetPrintTicket(&ticket);
   if (hr == kNoTicket || (SUCCEEDED(hr) && !ticket)) {
@@ -156,8 +183,12 @@ HRESULT CPrintTicketStack::EnterLevel(TicketLevel level, Part* part) {
   }
 
   Merge merge{level, parent, {}, {}, {}};
-  hr = LoadTicketBytes(bytes, true, &merge.own);
-  if (FAILED(hr)) return hr;
+  std::u16string reason;
+  hr = LoadTicketBytes(bytes, true, &merge.own, &reason);
+  if (FAILED(hr)) {
+    if (!reason.empty()) parseFault_ = TicketFault(ticket, reason);
+    return hr;
+  }
   *fields.own = merge.own;
   if (!parent) return E_PENDING;
   hr = MergeBytes(level, parent, std::move(bytes), &merge);
@@ -276,7 +307,7 @@ bool CPrintTicketStack::GetLevel(TicketLevel level, Level* fields) {
   return false;
 }
 
-HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket) {
+HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket, std::u16string* fault) {
   if (!ticket) return E_POINTER;
   *ticket = nullptr;
   if (!stream) return E_POINTER;
@@ -285,7 +316,7 @@ HRESULT CPrintTicketStack::LoadTicket(IStream* stream, IXMLDOMDocument2** ticket
   if (FAILED(hr)) return hr;
   LARGE_INTEGER start{};
   hr = stream->Seek(start, STREAM_SEEK_SET, nullptr);
-  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream);
+  if (SUCCEEDED(hr)) hr = LoadFrom(dom, stream, fault);
   if (FAILED(hr)) return hr;
   *ticket = dom.Detach();
   return S_OK;

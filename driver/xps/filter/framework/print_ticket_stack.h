@@ -79,12 +79,19 @@ class CPrintTicketStack {
   // level number (the answer is still written); an empty keyword does
   // nothing.
   HRESULT IsFeatureRequested(LPCWSTR keyword, TicketLevel level, BOOL* requested);
+  // Why the ticket that the last SetUserTicket or Enter call loaded does not
+  // parse ("the print ticket NAME does not parse: REASON AT LINE, COLUMN"
+  // for a part's ticket, the parser's reason for the user ticket); empty
+  // when that call met no such fault. For the reason a failed run gives.
+  const std::u16string& ParseFault() const { return parseFault_; }
   // Drops the page ticket; for the document and job levels the document
   // ticket too; for the job level the job ticket too.
   void ClearLevels(TicketLevel level);
 
-  // Parses a ticket from the start of a seekable stream into a new DOM.
-  static HRESULT LoadTicket(IStream* stream, IXMLDOMDocument2** ticket);
+  // Parses a ticket from the start of a seekable stream into a new DOM;
+  // fault, when given, receives the parser's reason for one that does not
+  // parse.
+  static HRESULT LoadTicket(IStream* stream, IXMLDOMDocument2** ticket, std::u16string* fault = nullptr);
   // A copy of a DOM, made by writing it out and parsing it again.
   static HRESULT CopyTicket(IXMLDOMDocument2* source, IXMLDOMDocument2** copy);
 
@@ -125,4 +132,5 @@ class CPrintTicketStack {
   ULONG featureRank_ = 0;
   // The latest merges, newest last.
   std::deque<Merge> merges_;
+  std::u16string parseFault_;
 };

@@ -51,7 +51,15 @@ HRESULT CXpsPartFilter::RunInApartment() {
   // Without both objects the run was already ended (or never began).
   if (FAILED(hr) || !provider_ || !consumer_) return hr;
   hr = GuardedCall([this] { return PrepareTicketStack(); });
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    GuardedCall([this] {
+      failureReason_.SetPlace(u"the per-user print ticket");
+      return S_OK;
+    });
+    WithTicketFault(hr);
+    PublishFailureReason(hr);
+    return hr;
+  }
 
   hr = RunPartLoop();
   if (FAILED(hr)) hr = EndFailedRun(hr);
@@ -62,12 +70,19 @@ HRESULT CXpsPartFilter::RunInApartment() {
 HRESULT CXpsPartFilter::RunPartLoop() {
   for (;;) {
     CComPtr<IUnknown> part;
+    failureReason_.Clear();
     HRESULT hr = provider_->GetXpsPart(&part);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      ExplainFailure(u"the previous filter could not hand out the next part");
+      return hr;
+    }
     // A part fetched after ShutdownOperation is dropped unsent.
     if (!part || IsFinished()) return GuardedCall([this] { return OnPartsDone(); });
     hr = GuardedCall([&] { return DispatchPart(part); });
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      PlaceFailureAt(part);
+      return hr;
+    }
   }
 }
 
@@ -90,6 +105,7 @@ HRESULT CXpsPartFilter::EndFailedRun(HRESULT failure) {
     RequestShutdown(kJobCancelled);
     return kJobCancelled;
   }
+  PublishFailureReason(failure);
   return EndFailedJob(failure);
 }
 
@@ -106,6 +122,44 @@ HRESULT CXpsPartFilter::EndFailedJob(HRESULT failure) {
   return failure;
 }
 
+void CXpsPartFilter::ExplainFailure(std::u16string_view reason) noexcept {
+  GuardedCall([&] {
+    failureReason_.SetDetail(std::u16string(reason));
+    return S_OK;
+  });
+}
+
+HRESULT CXpsPartFilter::WithTicketFault(HRESULT hr) noexcept {
+  if (FAILED(hr)) ExplainFailure(TicketStack().ParseFault());
+  return hr;
+}
+
+void CXpsPartFilter::PlaceFailureAt(IUnknown* part) noexcept {
+  GuardedCall([&] {
+    CComPtr<IPartBase> base = QueryPart<IPartBase>(part);
+    BSTR uri = nullptr;
+    if (base && SUCCEEDED(base->GetUri(&uri)) && uri) failureReason_.SetPlace(std::u16string(uri, SysStringLen(uri)));
+    SysFreeString(uri);
+    return S_OK;
+  });
+}
+
+// The bag copies the text; a reason that cannot be made or stored leaves
+// the failure's code as all the pipeline learns.
+void CXpsPartFilter::PublishFailureReason(HRESULT failure) noexcept {
+  IPrintPipelinePropertyBag* bag = PropertyBag();
+  if (!bag) return;
+  GuardedCall([&] {
+    const std::u16string reason = failureReason_.Describe(failure);
+    CScopedVariant value;
+    VARIANT* text = value.Out();
+    text->vt = VT_BSTR;
+    text->bstrVal = SysAllocStringLen(reason.data(), static_cast<UINT>(reason.size()));
+    if (!text->bstrVal) return E_OUTOFMEMORY;
+    return bag->AddProperty(kFilterFailureReason, &value.Get());
+  });
+}
+
 void CXpsPartFilter::DrainProvider() {
   for (;;) {
     CComPtr<IUnknown> part;
@@ -115,14 +169,14 @@ void CXpsPartFilter::DrainProvider() {
 
 HRESULT CXpsPartFilter::OnFixedDocument(IFixedDocument* document) {
   if (!document) return E_POINTER;
-  const HRESULT hr = TicketStack().EnterDocument(document);
+  const HRESULT hr = WithTicketFault(TicketStack().EnterDocument(document));
   if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocument(document);
 }
 
 HRESULT CXpsPartFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
   if (!sequence) return E_POINTER;
-  const HRESULT hr = TicketStack().EnterJob(sequence);
+  const HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
   if (FAILED(hr)) return hr;
   return consumer_->SendFixedDocumentSequence(sequence);
 }

@@ -15,8 +15,14 @@
 // if it keeps the part). A hook returns E_POINTER for a null part before doing
 // anything else; a sending hook returns the consumer's result. A failed
 // result ends the run through the failure path (cancellation, job deletion or
-// shutdown request). Hooks must not throw.
+// shutdown request). Hooks must not throw. A hook that fails may say why
+// with ExplainFailure; the part's name is added by the loop.
+//
+// Before a failed run is ended (the job deleted or a shutdown requested;
+// not for a cancelled job), the reason is published to the property bag as
+// kFilterFailureReason: "PART: 0xXXXXXXXX (MEANING): REASON".
 
+#include "driver/xps/filter/framework/failure_reason.h"
 #include "driver/xps/filter/framework/pipeline_filter.h"
 #include "platform/pipeline/xps_parts.h"
 
@@ -53,6 +59,15 @@ class CXpsPartFilter : public CPipelineFilter {
   // missing or of the wrong type.
   virtual HRESULT RemoveJob();
 
+  // The underlying reason of the failure the current hook is about to
+  // return (a parser's message with its position, the step that failed).
+  // The first reason given for a part is kept. Never throws.
+  void ExplainFailure(std::u16string_view reason) noexcept;
+  // hr of a print-ticket stack call; when it failed, the reason a ticket did
+  // not parse (if that was why) explains it. For hooks:
+  //   HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
+  HRESULT WithTicketFault(HRESULT hr) noexcept;
+
   IXpsDocumentProvider* Provider() const { return provider_; }
   IXpsDocumentConsumer* Consumer() const { return consumer_; }
 
@@ -63,7 +78,13 @@ class CXpsPartFilter : public CPipelineFilter {
   HRESULT EndFailedRun(HRESULT failure);
   HRESULT EndFailedJob(HRESULT failure);
   void DrainProvider();
+  // Names the part whose hook failed as the failure's place.
+  void PlaceFailureAt(IUnknown* part) noexcept;
+  // Writes kFilterFailureReason into the property bag; a bag that refuses
+  // it changes nothing else.
+  void PublishFailureReason(HRESULT failure) noexcept;
 
   CComPtr<IXpsDocumentProvider> provider_;
   CComPtr<IXpsDocumentConsumer> consumer_;
+  CFailureReason failureReason_;
 };

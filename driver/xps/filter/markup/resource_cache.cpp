@@ -26,6 +26,18 @@ template <typename Part>
 HRESULT CResourceCache::AddPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                                 CResourcePartWriter* writer) {
   if (!consumer || !page || !writer) return E_POINTER;
+  const Entry* entry = nullptr;
+  const HRESULT hr = EnsurePart<Part>(consumer, writer, &entry);
+  if (FAILED(hr)) return hr;
+  // Every page that uses the resource references it, whether the part was
+  // written for this page or an earlier one.
+  return page->SetPagePart(entry->part);
+}
+
+template <typename Part>
+HRESULT CResourceCache::EnsurePart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer,
+                                   const Entry** found) {
+  if (!consumer || !writer) return E_POINTER;
   try {
     std::u16string key;
     HRESULT hr = TakeWriterText([writer](BSTR* out) { return writer->GetKey(out); }, &key);
@@ -38,9 +50,8 @@ HRESULT CResourceCache::AddPart(IXpsDocumentConsumer* consumer, IFixedPage* page
       if (FAILED(hr)) return hr;
       entry = entries_.find(key);
     }
-    // Every page that uses the resource references it, whether the part was
-    // written for this page or an earlier one.
-    return page->SetPagePart(entry->second.part);
+    *found = &entry->second;
+    return S_OK;
   } catch (const std::exception&) {
     // The cache's own strings and maps ran out of memory.
     return E_FAIL;
@@ -96,6 +107,16 @@ HRESULT CResourceCache::WritePart(IXpsDocumentConsumer* consumer, CResourcePartW
 HRESULT CResourceCache::AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                                     CResourcePartWriter* writer) {
   return AddPart<IPartFont>(consumer, page, writer);
+}
+
+HRESULT CResourceCache::EnsureFontPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer) {
+  const Entry* entry = nullptr;
+  return EnsurePart<IPartFont>(consumer, writer, &entry);
+}
+
+HRESULT CResourceCache::EnsureDictionaryPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer) {
+  const Entry* entry = nullptr;
+  return EnsurePart<IPartResourceDictionary>(consumer, writer, &entry);
 }
 
 HRESULT CResourceCache::AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,

@@ -40,6 +40,13 @@ class CResourceCache {
   HRESULT AddFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourcePartWriter* writer);
   HRESULT AddDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
                             CResourcePartWriter* writer);
+  // Make sure the writer's part exists, as AddFontPart and
+  // AddDictionaryPart do, without attaching it: a page that needs several
+  // parts gets them all written before it references any, so a part that
+  // fails leaves the page naming none it will not use. The Add operations
+  // then only attach.
+  HRESULT EnsureFontPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer);
+  HRESULT EnsureDictionaryPart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer);
 
   // A copy of the part name stored for key (caller frees). E_POINTER for a
   // null out; E_INVALIDARG for an empty key; E_FAIL and null for a key
@@ -55,6 +62,10 @@ class CResourceCache {
 
   template <typename Part>
   HRESULT AddPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourcePartWriter* writer);
+  // The entry for the writer's key, its part written first when there is
+  // none.
+  template <typename Part>
+  HRESULT EnsurePart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer, const Entry** found);
   template <typename Part>
   HRESULT WritePart(IXpsDocumentConsumer* consumer, CResourcePartWriter* writer,
                     const std::u16string& key);

@@ -5,6 +5,7 @@
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
+#include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/xml/classes.h"
 #include "platform/xml/sax.h"
@@ -28,16 +29,44 @@ class CClosingWriteStream {
   CComPtr<IPrintWriteStream> stream_;
 };
 
+// Keeps why the markup did not parse: "MESSAGE at line L, column C".
+class CParseFaultRecorder final : public CPlatformObject<ISAXErrorHandler> {
+ public:
+  explicit CParseFaultRecorder(std::u16string* fault) : fault_(fault) {}
+
+  HRESULT fatalError(ISAXLocator* locator, const WCHAR* message, HRESULT) override {
+    return GuardedCall([&] {
+      int line = 0;
+      int column = 0;
+      std::u16string text = message ? message : u"";
+      if (locator && SUCCEEDED(locator->getLineNumber(&line)) && SUCCEEDED(locator->getColumnNumber(&column))) {
+        text += u" at line " + Decimal(line) + u", column " + Decimal(column);
+      }
+      *fault_ = std::move(text);
+      return S_OK;
+    });
+  }
+
+ private:
+  static std::u16string Decimal(int value) {
+    const std::string digits = std::to_string(value);
+    return std::u16string(digits.begin(), digits.end());
+  }
+
+  std::u16string* fault_;
+};
+
 // The reader with the handler, and the page's markup as it reads it.
 struct ParseInput {
   CComPtr<ISAXXMLReader> reader;
   CComPtr<ISequentialStream> markup;
 };
 
-HRESULT PrepareParse(IFixedPage* page, ISAXContentHandler* handler, ParseInput* input) {
+HRESULT PrepareParse(IFixedPage* page, ISAXContentHandler* handler, ISAXErrorHandler* errors, ParseInput* input) {
   HRESULT hr = CoCreateInstance(CLSID_SAXXMLReader60, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
                                 reinterpret_cast<void**>(&input->reader));
   if (SUCCEEDED(hr)) hr = input->reader->putContentHandler(handler);
+  if (SUCCEEDED(hr)) hr = input->reader->putErrorHandler(errors);
   if (FAILED(hr)) return hr;
   CComPtr<IPrintReadStream> markup;
   hr = page->GetStream(&markup);
@@ -47,10 +76,10 @@ HRESULT PrepareParse(IFixedPage* page, ISAXContentHandler* handler, ParseInput* 
 
 }  // namespace
 
-HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun) {
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun, std::u16string* parseFault) {
   if (!parseBegun) return E_POINTER;
   *parseBegun = false;
-  if (!page || !watermark) return E_POINTER;
+  if (!page || !watermark || !parseFault) return E_POINTER;
   CClosingWriteStream output;
   HRESULT hr = page->GetWriteStream(output.Out());
   if (FAILED(hr)) return hr;
@@ -60,13 +89,15 @@ HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBeg
   // after it and so released before it, and the creation reference kept here
   // is the last one.
   CComPtr<CPageMarkupHandler> handler;
+  CComPtr<CParseFaultRecorder> errors;
   hr = GuardedCall([&] {
     handler.Attach(new CPageMarkupHandler(output.Get(), watermark));
+    errors.Attach(new CParseFaultRecorder(parseFault));
     return S_OK;
   });
   if (FAILED(hr)) return hr;
   ParseInput input;
-  hr = PrepareParse(page, handler, &input);
+  hr = PrepareParse(page, handler, errors, &input);
   if (FAILED(hr)) return hr;
 
   *parseBegun = true;

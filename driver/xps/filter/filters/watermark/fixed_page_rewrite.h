@@ -3,6 +3,8 @@
 // into a CPageMarkupHandler, which writes it back into the page's write
 // stream with the watermark's page markup before the end of FixedPage.
 
+#include <string>
+
 #include "driver/xps/filter/filters/watermark/watermark.h"
 #include "platform/pipeline/xps_parts.h"
 
@@ -15,5 +17,7 @@
 // parseBegun tells the caller whether the parse was started: a failure
 // before it leaves the page as it was (the caller may still send it); a
 // failure of the parse or of a handler event leaves a page that must not be
-// sent. Never throws.
-HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun);
+// sent. When the markup does not parse, parseFault receives the reader's
+// message with the fault's line and column (it is left alone otherwise).
+// Never throws.
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun, std::u16string* parseFault);

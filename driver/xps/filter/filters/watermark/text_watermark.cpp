@@ -70,21 +70,24 @@ HRESULT CTextWatermark::PrepareDictionaryMarkup() {
 HRESULT CTextWatermark::WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) {
   if (!consumer || !page || !cache) return E_POINTER;
   CEmbeddedFont* font = nullptr;
-  const HRESULT hr = WriteFontPart(consumer, page, cache, &font);
-  if (FAILED(hr)) return hr;
-  return WriteDictionaryPart(consumer, page, cache, font);
+  HRESULT hr = WriteFontPart(consumer, cache, &font);
+  if (SUCCEEDED(hr)) hr = WriteDictionaryPart(consumer, cache, font);
+  // Attached only once both exist: a dictionary that fails leaves the page
+  // (which then goes out unchanged) without a font it does not use.
+  if (SUCCEEDED(hr)) hr = cache->AddFontPart(consumer, page, font);
+  if (SUCCEEDED(hr)) hr = cache->AddDictionaryPart(consumer, page, &DictionaryWriter());
+  return hr;
 }
 
 // The font part is written once per font key and job; the Glyphs element
 // names it by the part name the cache stored for that key, which may be the
 // part written for an earlier page.
-HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                                      CEmbeddedFont** font) {
+HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont** font) {
   fontPartUri_.Reset();
   HRESULT hr = fontManager_.GetFont(kWatermarkTextName, font);
   if (FAILED(hr)) return hr;
   CResourcePartWriter* writer = *font;
-  hr = cache->AddFontPart(consumer, page, writer);
+  hr = cache->EnsureFontPart(consumer, writer);
   if (FAILED(hr)) return hr;
   CSysString key;
   hr = writer->GetKey(key.Out());
@@ -96,8 +99,8 @@ HRESULT CTextWatermark::WriteFontPart(IXpsDocumentConsumer* consumer, IFixedPage
 // only when the dictionary key is new to the cache; otherwise the page
 // references the part written for an earlier page, and the dictionary markup
 // is never built.
-HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page,
-                                            CResourceCache* cache, CEmbeddedFont* font) {
+HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, CResourceCache* cache,
+                                            CEmbeddedFont* font) {
   HRESULT hr = GuardedCall([&] {
     CSysString face;
     HRESULT named = font->GetFaceName(face.Out());
@@ -107,7 +110,7 @@ HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFix
   });
   if (FAILED(hr)) return hr;
   MutableDictionaryPartUri().Reset();
-  hr = cache->AddDictionaryPart(consumer, page, &DictionaryWriter());
+  hr = cache->EnsureDictionaryPart(consumer, &DictionaryWriter());
   if (FAILED(hr)) return hr;
   CSysString key;
   hr = DictionaryWriter().GetKey(key.Out());

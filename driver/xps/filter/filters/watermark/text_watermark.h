@@ -28,9 +28,11 @@ class CTextWatermark final : public CWatermark {
   // later page that references the same part.
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override;
-  // The font part first (written once per font key, attached to the page,
-  // its name looked up), then, only when that succeeded, the dictionary
-  // part under the dictionary key (watermark_keys.h), likewise.
+  // The font part first (written once per font key, its name looked up),
+  // then, only when that succeeded, the dictionary part under the
+  // dictionary key (watermark_keys.h), likewise; then both are attached to
+  // the page, font first. A page whose dictionary step fails references
+  // neither.
   HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) override;
 
   // 1.0, or 1.5 when the settings ask for a frame.
@@ -41,10 +43,10 @@ class CTextWatermark final : public CWatermark {
 
  private:
   WatermarkDrawingState DrawingState();
-  HRESULT WriteFontPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                        CEmbeddedFont** font);
-  HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
-                              CEmbeddedFont* font);
+  // Write a part if the job has none for its key; attaching them is
+  // WriteResources' last step.
+  HRESULT WriteFontPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont** font);
+  HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont* font);
 
   CSysString fontPartUri_;
   // The page markup prepared last, and the dictionary part it references.

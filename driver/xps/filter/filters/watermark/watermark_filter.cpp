@@ -27,7 +27,7 @@ CWatermarkFilter::~CWatermarkFilter() = default;
 
 HRESULT CWatermarkFilter::OnFixedDocumentSequence(IFixedDocumentSequence* sequence) {
   if (!sequence) return E_POINTER;
-  HRESULT hr = TicketStack().EnterJob(sequence);
+  HRESULT hr = WithTicketFault(TicketStack().EnterJob(sequence));
   BOOL requested = FALSE;
   if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelJob, &requested);
   if (SUCCEEDED(hr)) hr = ReadJobResolution();
@@ -48,7 +48,7 @@ HRESULT CWatermarkFilter::ReadJobResolution() {
 
 HRESULT CWatermarkFilter::OnFixedDocument(IFixedDocument* document) {
   if (!document) return E_POINTER;
-  HRESULT hr = TicketStack().EnterDocument(document);
+  HRESULT hr = WithTicketFault(TicketStack().EnterDocument(document));
   BOOL requested = FALSE;
   if (SUCCEEDED(hr)) hr = TicketStack().IsFeatureRequested(kWatermarkFeature, TicketLevelDocument, &requested);
   if (FAILED(hr)) return hr;
@@ -59,20 +59,30 @@ HRESULT CWatermarkFilter::OnFixedDocument(IFixedDocument* document) {
 HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   HRESULT hr = E_POINTER;
   bool parseBegun = false;
+  const char16_t* failedStep = u"";
+  std::u16string parseFault;
   if (page) {
     CWatermark* watermark = nullptr;
-    hr = PreparePageWatermark(page, &watermark);
-    if (SUCCEEDED(hr) && watermark) hr = RewriteFixedPage(page, watermark, &parseBegun);
+    hr = PreparePageWatermark(page, &watermark, &failedStep);
+    if (SUCCEEDED(hr) && watermark) {
+      hr = RewriteFixedPage(page, watermark, &parseBegun, &parseFault);
+      failedStep = u"rewriting the page with its watermark";
+    }
     firstPage_ = false;
   }
   // Before the parse, only a fatal failure stops the page; from the parse on,
   // a failure means the page's new markup is incomplete.
   if (!parseBegun) hr = KeepOnlyFatal(hr);
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    ExplainFailure(parseFault.empty() ? failedStep : parseFault);
+    return hr;
+  }
   return Consumer()->SendFixedPage(page);
 }
 
-HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** watermark) {
+HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** watermark,
+                                               const char16_t** failedStep) {
+  *failedStep = u"reading the page's print ticket";
   HRESULT hr = TicketStack().EnterPage(page);
   if (FAILED(hr)) return hr;
   BOOL requested = FALSE;
@@ -80,9 +90,11 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   if (FAILED(hr) || !requested) return hr;
   IXMLDOMDocument2* ticket = nullptr;
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
+  *failedStep = u"making the watermark from the page's settings";
   CWatermark* mark = nullptr;
   hr = marks_.GetPageWatermark(ticket, firstPage_, &mark);
   if (FAILED(hr) || !mark) return hr;
+  *failedStep = u"writing the watermark's font and resource parts";
   hr = mark->WriteResources(Consumer(), page, &resourceCache_);
   if (SUCCEEDED(hr)) *watermark = mark;
   return hr;

@@ -38,7 +38,8 @@ class CWatermarkFilter final : public CXpsPartFilter {
   HRESULT ReadJobResolution();
   // The page's watermark when it is to get one (watermark stays null
   // otherwise, with S_OK), its parts already written and attached.
-  HRESULT PreparePageWatermark(IFixedPage* page, CWatermark** watermark);
+  // failedStep names the step a failure comes from, for the run's reason.
+  HRESULT PreparePageWatermark(IFixedPage* page, CWatermark** watermark, const char16_t** failedStep);
 
   // The parts written for this job, by key; emptied after GDI+ is shut down
   // (members go in reverse order).

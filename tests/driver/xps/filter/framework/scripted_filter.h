@@ -16,6 +16,8 @@
 class CScriptedFilter final : public CXpsPartFilter {
  public:
   using CXpsPartFilter::AcquireReaderWriter;
+  using CXpsPartFilter::Consumer;
+  using CXpsPartFilter::ExplainFailure;
   using CXpsPartFilter::OnFixedDocument;
   using CXpsPartFilter::OnFixedDocumentSequence;
   using CXpsPartFilter::OnXpsDocument;

@@ -305,6 +305,32 @@ TEST_F(ResourceCacheTest, AFailedAttachKeepsTheWrittenPart) {
   EXPECT_EQ(page2->PageParts().size(), 1u);
 }
 
+// A part made sure of before it is attached: written once, attached only
+// by the Add operation that follows, and never written again.
+TEST_F(ResourceCacheTest, AnEnsuredPartIsWrittenButNotAttached) {
+  CTestPartWriter font(u"font", u"/F.odttf", "font bytes");
+  ASSERT_EQ(cache.EnsureFontPart(consumer, &font), S_OK);
+  ASSERT_EQ(cache.EnsureFontPart(consumer, &font), S_OK);
+  EXPECT_TRUE(page1->PageParts().empty());
+  EXPECT_EQ(font.writes, 1);
+  EXPECT_TRUE(font.wroteFont);
+  EXPECT_EQ(Lookup(cache, u"font"), u"/F.odttf");
+
+  ASSERT_EQ(cache.AddFontPart(consumer, page1, &font), S_OK);
+  ASSERT_EQ(consumer->Records().size(), 1u);
+  ASSERT_EQ(page1->PageParts().size(), 1u);
+  EXPECT_TRUE(SameObject(page1->PageParts()[0], consumer->Records()[0].part));
+  EXPECT_EQ(font.writes, 1);
+  EXPECT_EQ(cache.EnsureFontPart(nullptr, &font), E_POINTER);
+  EXPECT_EQ(cache.EnsureFontPart(consumer, nullptr), E_POINTER);
+
+  CTestPartWriter dictionary(u"dictionary", u"/D.xml");
+  ASSERT_EQ(cache.EnsureDictionaryPart(consumer, &dictionary), S_OK);
+  EXPECT_TRUE(dictionary.wroteDictionary);
+  EXPECT_EQ(page1->PageParts().size(), 1u);
+  EXPECT_EQ(Lookup(cache, u"dictionary"), u"/D.xml");
+}
+
 TEST_F(ResourceCacheTest, WritersGetThePartOfTheKindAskedFor) {
   CTestPartWriter font(u"font", u"/F.odttf");
   CTestPartWriter dictionary(u"dictionary", u"/D.xml");

@@ -370,6 +370,24 @@ INSTANTIATE_TEST_SUITE_P(
                         Utf8(TicketText(u"<psf:Feature><psf:Option name=\"qxdm:ON\"/></psf:Feature>")), E_INVALIDARG}),
     CaseName());
 
+// Why a ticket did not load, for the reason a failed run gives: the part's
+// name and the parser's words with the position; forgotten by the next
+// call that meets no such fault, and never set by a fault of another kind.
+TEST_F(StackTest, ATicketThatDoesNotParseLeavesItsNameAndReason) {
+  EXPECT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(TicketPart(std::string("<p>\n<a></b>")))), E_FAIL);
+  const std::string fault = Utf8(stack.ParseFault());
+  EXPECT_EQ(fault.rfind("the print ticket /Metadata/Ticket.xml does not parse: Opening and ending tag mismatch", 0), 0u)
+      << fault;
+  EXPECT_NE(fault.find(" at line 2, column 8"), std::string::npos) << fault;
+  ASSERT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(TicketPart(kCollate))), S_OK);
+  EXPECT_EQ(stack.ParseFault(), u"");
+
+  CComPtr<CFakePrintTicketPart> unreadable = TicketPart(kCollate);
+  unreadable->FailGetStreamWith(E_OUTOFMEMORY);
+  EXPECT_EQ(stack.EnterJob(PartWith<CFakeFixedDocumentSequence>(unreadable)), E_OUTOFMEMORY);
+  EXPECT_EQ(stack.ParseFault(), u"");
+}
+
 TEST_F(StackTest, PartsAreReleasedOnSuccessToo) {
   CComPtr<CFakePrintTicketPart> ticket = TicketPart(kCollate);
   CComPtr<CFakeFixedDocumentSequence> sequence = PartWith<CFakeFixedDocumentSequence>(ticket);

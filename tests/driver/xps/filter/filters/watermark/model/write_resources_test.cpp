@@ -131,7 +131,8 @@ TEST_F(WriteResourcesTest, StopsAtTheFirstPartThatCannotBeWritten) {
     bool fontNamed;
   } cases[] = {
       {"the font part", 0, 1, 0, false},
-      {"the dictionary part", 1, 2, 1, true},
+      // The page goes out unchanged: it must not reference the font part.
+      {"the dictionary part", 1, 2, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -155,7 +156,9 @@ TEST_F(WriteResourcesTest, PassesOnAPageThatRefusesItsParts) {
   CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
   page->FailSetPagePartWith(E_OUTOFMEMORY);
   EXPECT_EQ(watermark->WriteResources(consumer_, page, &cache_), E_OUTOFMEMORY);
-  EXPECT_EQ(NewParts(*consumer_, IID_IPartResourceDictionary).size(), 0u);
+  // Both parts are written before the page is asked to reference any.
+  EXPECT_EQ(NewParts(*consumer_, IID_IPartResourceDictionary).size(), 1u);
+  EXPECT_TRUE(page->PageParts().empty());
 }
 
 TEST_F(WriteResourcesTest, RefusesMissingArguments) {
