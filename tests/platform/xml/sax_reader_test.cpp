@@ -285,6 +285,19 @@ std::string LaughsPage() {
   return xml + "]><p a=\"&l9;\">&l9;</p>";
 }
 
+// Text in UTF-16 with a byte-order mark; units written as given, so that a
+// surrogate may stand alone.
+std::string Utf16Page(std::u16string_view units, bool bigEndian = false) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
 class SaxRefused : public XmlTest, public ::testing::WithParamInterface<RefusedPage> {};
 
 TEST_P(SaxRefused, FailsTheParse) {
@@ -312,6 +325,14 @@ const RefusedPage kRefusedPages[] = {
     {"RebindXmlPrefix", "<a xmlns:xml=\"other\"/>"},
     {"BillionLaughs", LaughsPage()},
     {"ExternalEntity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><a>&e;</a>"},
+    // Ill-formed UTF-16 is refused, never read as some other text.
+    {"LoneHighSurrogateInValue", Utf16Page(u"<a v=\"a\xD800" u"b\"/>")},
+    {"LoneHighSurrogateBigEndian", Utf16Page(u"<a v=\"a\xD800" u"b\"/>", true)},
+    {"LoneHighSurrogateInText", Utf16Page(u"<a>a\xDBFF" u"b</a>")},
+    {"HighSurrogateBeforeAPair", Utf16Page(u"<a>\xD800\xD83D\xDE00</a>")},
+    {"LoneLowSurrogate", Utf16Page(u"<a>\xDC00</a>")},
+    {"HighSurrogateAtTheEnd", Utf16Page(u"<a/>\xD800")},
+    {"LoneHighSurrogateWithoutByteOrderMark", Utf16Page(u"<a>\xD800" u"b</a>").substr(2)},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SaxRefused, ::testing::ValuesIn(kRefusedPages), CaseName());
 
