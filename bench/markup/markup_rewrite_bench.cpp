@@ -7,9 +7,11 @@
 // Nothing is deflated.
 //
 //   markup_rewrite_bench [Google Benchmark options]
+//   markup_rewrite_bench --benchmark_repetitions=10   (the figures of the README)
 //
 // After the usual table it prints the rewrite's processor time as a ratio
-// to each baseline, measured in the same run.
+// to each baseline, measured in the same run (with repetitions, the ratio of
+// the medians).
 
 #include <benchmark/benchmark.h>
 #include <expat.h>
@@ -143,8 +145,14 @@ class CRatioReporter final : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
+    // The median of repeated runs where there are repetitions: the machine
+    // may be shared, and the median shrugs off a disturbed run.
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
+        cpu_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+      }
     }
   }
   void PrintRatios() const {

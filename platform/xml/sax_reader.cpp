@@ -278,9 +278,10 @@ HRESULT CSaxRun::ResolveAttributes() {
 }
 
 // expat has refused equal qualified names already, so two attributes can
-// only share an expanded name when one of them has a colon in its name.
+// only share an expanded name when one of them has a colon in its name
+// (split off already: its local name is shorter than its qualified name).
 bool CSaxRun::HasDuplicateAttribute() {
-  const auto hasColon = [](const SaxUtf8Attribute& item) { return item.qName.find(':') != std::string_view::npos; };
+  const auto hasColon = [](const SaxUtf8Attribute& item) { return item.localName.size() != item.qName.size(); };
   const auto counts = [](const SaxUtf8Attribute& item) { return !IsDeclaration(item.qName); };
   const std::size_t colons = static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), hasColon));
   if (colons == 0) return false;
