@@ -29,7 +29,11 @@
 namespace xmlsvc {
 namespace {
 
-// The stream is read in pieces of this size straight into expat's buffer.
+// The stream is read straight into expat's buffer: first a piece that holds
+// a typical page, so that a small page costs no larger buffer, then pieces
+// of the larger size, so that a large token is rescanned rarely while it
+// arrives.
+constexpr int kFirstReadChunk = 16 * 1024;
 constexpr int kReadChunk = 64 * 1024;
 // Up to this many comparisons an element's attributes are checked for
 // duplicate names pair by pair; beyond, by sorting, so that a tag with
@@ -188,13 +192,13 @@ HRESULT CSaxRun::Run(ISequentialStream* stream) {
   HRESULT hr = handler_->putDocumentLocator(locator_);
   if (SUCCEEDED(hr)) hr = handler_->startDocument();
   if (FAILED(hr)) return hr;
-  while (true) {
-    void* buffer = XML_GetBuffer(parser, kReadChunk);
+  for (int chunk = kFirstReadChunk;; chunk = kReadChunk) {
+    void* buffer = XML_GetBuffer(parser, chunk);
     if (!buffer) return E_OUTOFMEMORY;
     ULONG got = 0;
-    hr = stream->Read(buffer, kReadChunk, &got);
+    hr = stream->Read(buffer, static_cast<ULONG>(chunk), &got);
     if (FAILED(hr)) return hr;
-    const int length = static_cast<int>(std::min<ULONG>(got, kReadChunk));
+    const int length = static_cast<int>(std::min<ULONG>(got, static_cast<ULONG>(chunk)));
     const bool last = length == 0;
     if (!ParseBuffer(buffer, length, last, &hr)) return hr;
     if (last) break;
