@@ -64,10 +64,14 @@ std::pair<std::string_view, std::string_view> SplitName(std::string_view qName) 
   return {qName.substr(0, colon), qName.substr(colon + 1)};
 }
 
-bool IsDeclaration(std::string_view qName) { return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':'); }
+bool IsDeclaration(std::string_view qName) {
+  return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
+}
 
 // The prefix a declaration declares; empty for the default namespace.
-std::string_view DeclaredPrefix(std::string_view qName) { return qName.size() > 5 ? qName.substr(6) : std::string_view(); }
+std::string_view DeclaredPrefix(std::string_view qName) {
+  return qName.size() > 5 ? qName.substr(6) : std::string_view();
+}
 
 bool SameExpandedName(const SaxUtf8Attribute& one, const SaxUtf8Attribute& other) {
   return one.localName == other.localName && one.namespaceUri == other.namespaceUri;
@@ -305,9 +309,10 @@ bool CSaxRun::HasDuplicateAttribute() {
   std::sort(sorted_.begin(), sorted_.end(), [](const SaxUtf8Attribute* one, const SaxUtf8Attribute* other) {
     return std::tie(one->localName, one->namespaceUri) < std::tie(other->localName, other->namespaceUri);
   });
-  return std::adjacent_find(sorted_.begin(), sorted_.end(), [](const SaxUtf8Attribute* one, const SaxUtf8Attribute* other) {
-           return SameExpandedName(*one, *other);
-         }) != sorted_.end();
+  const auto same = [](const SaxUtf8Attribute* one, const SaxUtf8Attribute* other) {
+    return SameExpandedName(*one, *other);
+  };
+  return std::adjacent_find(sorted_.begin(), sorted_.end(), same) != sorted_.end();
 }
 
 HRESULT CSaxRun::StartWideElement(const SaxUtf8Name& name) {

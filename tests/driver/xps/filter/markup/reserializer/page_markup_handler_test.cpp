@@ -182,8 +182,9 @@ TEST_F(PageMarkupHandlerTest, RewritesAUtf16PageAsUtf8) {
 // as producers write them. A UTF-16 page with a lone surrogate is refused by
 // both.
 TEST_F(PageMarkupHandlerTest, Utf8AndUtf16EventsWriteTheSameBytes) {
-  std::vector<std::pair<std::string, std::string>> pages = {{"realistic page", RealisticFixedPage()},
-                                                            {"lone surrogate", Utf16Le(u"<FixedPage Name=\"a\xD800" u"b\"/>")}};
+  std::vector<std::pair<std::string, std::string>> pages = {
+      {"realistic page", RealisticFixedPage()},
+      {"lone surrogate", Utf16Le(u"<FixedPage Name=\"a\xD800" u"b\"/>")}};
   for (const auto& entry : std::filesystem::directory_iterator(XPSWM_PAGE_CORPUS)) {
     std::ifstream file(entry.path(), std::ios::binary);
     pages.emplace_back(entry.path().filename().string(),
