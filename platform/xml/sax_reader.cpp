@@ -144,9 +144,6 @@ class CSaxRun {
     if (systemId) Of(data).Fail(XML_E_PARSE);  // external entities are never fetched
   }
 
-  // Hands the next bytes of expat's buffer to the parser, after the UTF-16
-  // check; false when the parse is over.
-  bool ParseBuffer(const void* bytes, int length, bool last, HRESULT* hr);
   HRESULT StartElement(const XML_Char* name, const XML_Char** attributes);
   HRESULT EndElement(const XML_Char* name);
   HRESULT Characters(std::string_view text);
@@ -204,35 +201,22 @@ HRESULT CSaxRun::Run(ISequentialStream* stream) {
     if (FAILED(hr)) return hr;
     const int length = static_cast<int>(std::min<ULONG>(got, static_cast<ULONG>(chunk)));
     const bool last = length == 0;
-    if (!ParseBuffer(buffer, length, last, &hr)) return hr;
+    // Only the bytes before a broken surrogate pair reach expat, which would
+    // read another character out of it; what comes before may still be
+    // refused for a reason of its own first.
+    const int accepted =
+        static_cast<int>(utf16_.Feed(static_cast<const char*>(buffer), static_cast<std::size_t>(length)));
+    if (last) utf16_.Finish();
+    const bool refused = utf16_.Failed();
+    if (XML_ParseBuffer(parser, accepted, last && !refused ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
+      return FAILED(result_) ? result_ : XML_E_PARSE;
+    }
+    if (FAILED(result_)) return result_;
+    // Not well-formed UTF-16: utf16_.Problem() says where and why.
+    if (refused) return XML_E_PARSE;
     if (last) break;
   }
   return handler_->endDocument();
-}
-
-bool CSaxRun::ParseBuffer(const void* bytes, int length, bool last, HRESULT* hr) {
-  XML_Parser parser = parser_.get();
-  // Only the bytes before a broken surrogate pair reach expat, which would
-  // read another character out of it: what comes before may still be
-  // refused for a reason of its own first.
-  const int accepted =
-      static_cast<int>(utf16_.Feed(static_cast<const char*>(bytes), static_cast<std::size_t>(length)));
-  if (last) utf16_.Finish();
-  const bool refused = utf16_.Failed();
-  if (XML_ParseBuffer(parser, accepted, last && !refused ? XML_TRUE : XML_FALSE) != XML_STATUS_OK) {
-    *hr = FAILED(result_) ? result_ : XML_E_PARSE;
-    return false;
-  }
-  if (FAILED(result_)) {
-    *hr = result_;
-    return false;
-  }
-  if (refused) {
-    // Not well-formed UTF-16: utf16_.Problem() says where and why.
-    *hr = XML_E_PARSE;
-    return false;
-  }
-  return true;
 }
 
 HRESULT CSaxRun::StartElement(const XML_Char* name, const XML_Char** attributes) {
