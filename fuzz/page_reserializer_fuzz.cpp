@@ -5,7 +5,9 @@
 //     input is refused with a failure, never half accepted;
 //   - a rewritten page parses, and carries the source's elements, names and
 //     attribute values unchanged, with the watermark's elements as the last
-//     children of each FixedPage element.
+//     children of each FixedPage element;
+//   - the handler writes the same bytes, with the same result, whether the
+//     reader gives it its events in UTF-8 (as it asks) or in UTF-16.
 // Anything else aborts, which the fuzzer reports as a finding.
 //
 // Built with clang's -fsanitize=fuzzer (XPSWM_LIBFUZZER) this is a libFuzzer
@@ -61,6 +63,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PageRewrite rewrite = RewritePage(page, &watermark);
   if (SUCCEEDED(rewrite.result) != SUCCEEDED(source.result)) {
     Finding("the rewrite and the reader disagree on whether the page is well-formed");
+  }
+  CFixedMarkupWatermark utf16Watermark(std::u16string(markup.begin(), markup.end()));
+  const PageRewrite utf16 = RewritePage(page, &utf16Watermark, nullptr, ReaderEvents::Utf16);
+  if (utf16.result != rewrite.result || utf16.output != rewrite.output) {
+    Finding("UTF-8 and UTF-16 events make different pages");
   }
   if (FAILED(rewrite.result)) return 0;
 

@@ -3,25 +3,19 @@
 namespace xmlsvc {
 namespace {
 
-constexpr std::u16string_view kXmlUri = u"http://www.w3.org/XML/1998/namespace";
-constexpr std::u16string_view kXmlnsUri = u"http://www.w3.org/2000/xmlns/";
+constexpr std::string_view kXmlUri = "http://www.w3.org/XML/1998/namespace";
+constexpr std::string_view kXmlnsUri = "http://www.w3.org/2000/xmlns/";
 
 }  // namespace
 
 void CPrefixScope::Open() { marks_.push_back(bindings_.size()); }
 
-bool CPrefixScope::Declare(std::u16string prefix, std::u16string uri) {
-  if (prefix == u"xmlns" || uri == kXmlnsUri) return false;
-  if ((prefix == u"xml") != (uri == kXmlUri)) return false;
+bool CPrefixScope::Declare(std::string_view prefix, std::string_view uri) {
+  if (prefix == "xmlns" || uri == kXmlnsUri) return false;
+  if ((prefix == "xml") != (uri == kXmlUri)) return false;
   if (!prefix.empty() && uri.empty()) return false;
-  bindings_.push_back({std::move(prefix), std::move(uri)});
+  bindings_.push_back({std::string(prefix), std::string(uri)});
   return true;
-}
-
-std::vector<std::u16string> CPrefixScope::DeclaredHere() const {
-  std::vector<std::u16string> prefixes;
-  for (std::size_t i = marks_.back(); i < bindings_.size(); ++i) prefixes.push_back(bindings_[i].prefix);
-  return prefixes;
 }
 
 void CPrefixScope::Close() {
@@ -29,8 +23,8 @@ void CPrefixScope::Close() {
   marks_.pop_back();
 }
 
-bool CPrefixScope::Resolve(std::u16string_view prefix, std::u16string& uri) const {
-  if (prefix == u"xml") {
+bool CPrefixScope::Resolve(std::string_view prefix, std::string_view& uri) const {
+  if (prefix == "xml") {
     uri = kXmlUri;
     return true;
   }
@@ -40,7 +34,7 @@ bool CPrefixScope::Resolve(std::u16string_view prefix, std::u16string& uri) cons
       return true;
     }
   }
-  uri.clear();
+  uri = {};
   return prefix.empty();
 }
 

@@ -9,9 +9,12 @@
 // parse, and expat's protection against entity amplification ("billion
 // laughs") stays at its defaults.
 
+#include <algorithm>
 #include <memory>
 #include <new>
-#include <unordered_set>
+#include <span>
+#include <string>
+#include <utility>
 
 #include "platform/com/comptr.h"
 #include "platform/com/object.h"
@@ -20,38 +23,51 @@
 #include "platform/xml/errors.h"
 #include "platform/xml/sax_attributes.h"
 #include "platform/xml/sax_namespaces.h"
+#include "platform/xml/sax_utf8.h"
 #include "platform/xml/utf.h"
+#include "platform/xml/utf16_validator.h"
 
 namespace xmlsvc {
 namespace {
 
-// The stream is read in pieces of this size straight into expat's buffer.
+// The stream is read straight into expat's buffer: first a piece that holds
+// a typical page, so that a small page costs no larger buffer, then pieces
+// of the larger size, so that a large token is rescanned rarely while it
+// arrives.
+constexpr int kFirstReadChunk = 16 * 1024;
 constexpr int kReadChunk = 64 * 1024;
+// Up to this many comparisons an element's attributes are checked for
+// duplicate names pair by pair; beyond, by sorting, so that a tag with
+// thousands of attributes costs no more than sorting them.
+constexpr std::size_t kPairwiseComparisons = 256;
 
 struct ParserFreer {
   void operator()(XML_Parser parser) const { XML_ParserFree(parser); }
 };
 using ParserHandle = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFreer>;
 
-std::u16string Wide(std::string_view text) {
-  std::u16string wide;
+// UTF-8 from expat into a UTF-16 string whose storage is reused.
+void Widen(std::string_view text, std::u16string& wide) {
   // expat hands out complete, valid UTF-8 only.
   if (!Utf16FromUtf8(text, wide)) throw std::bad_alloc();
+}
+
+std::u16string Wide(std::string_view text) {
+  std::u16string wide;
+  Widen(text, wide);
   return wide;
 }
 
-void SplitName(const std::u16string& qName, std::u16string& prefix, std::u16string& local) {
-  const std::size_t colon = qName.find(u':');
-  if (colon == std::u16string::npos) {
-    prefix.clear();
-    local = qName;
-  } else {
-    prefix = qName.substr(0, colon);
-    local = qName.substr(colon + 1);
-  }
+// The prefix and local name of a qualified name (no prefix without a colon).
+std::pair<std::string_view, std::string_view> SplitName(std::string_view qName) {
+  const std::size_t colon = qName.find(':');
+  if (colon == std::string_view::npos) return {{}, qName};
+  return {qName.substr(0, colon), qName.substr(colon + 1)};
 }
 
-bool IsDeclaration(const std::u16string& qName) { return qName == u"xmlns" || qName.rfind(u"xmlns:", 0) == 0; }
+bool IsDeclaration(std::string_view qName) {
+  return qName.starts_with("xmlns") && (qName.size() == 5 || qName[5] == ':');
+}
 
 // Where a fault of the document lies, fixed when it was found: by the time
 // the parse has stopped, expat has moved past it.
@@ -74,20 +90,28 @@ class CFaultLocator final : public CPlatformObject<ISAXLocator> {
   int column_;
 };
 
-struct OpenElement {
-  std::u16string uri;
-  std::u16string localName;
-  std::u16string qName;
-};
+// The prefix a declaration declares; empty for the default namespace.
+std::string_view DeclaredPrefix(std::string_view qName) {
+  return qName.size() > 5 ? qName.substr(6) : std::string_view();
+}
 
-// One parse: the expat parser, the namespaces in scope, the open elements
-// and the first failure.
+bool SameExpandedName(const SaxUtf8Attribute& one, const SaxUtf8Attribute& other) {
+  return one.localName == other.localName && one.namespaceUri == other.namespaceUri;
+}
+
+// One parse: the expat parser, the namespaces in scope and the first
+// failure. Names and values stay UTF-8 views of expat's buffers from the
+// parser to a handler that takes them so (ISAXUtf8ContentHandler); for any
+// other handler each event is converted to UTF-16 once, into storage reused
+// from event to event.
 class CSaxRun {
  public:
   // errorHandler may be null.
   CSaxRun(ISAXContentHandler* handler, ISAXErrorHandler* errorHandler, CSaxAttributes* attributes,
           CSaxLocator* locator)
-      : handler_(handler), errorHandler_(errorHandler), attributes_(attributes), locator_(locator) {}
+      : handler_(handler), errorHandler_(errorHandler), attributes_(attributes), locator_(locator) {
+    handler_->QueryInterface(IID_ISAXUtf8ContentHandler, reinterpret_cast<void**>(&utf8Handler_));
+  }
   ~CSaxRun() { locator_->Track(nullptr); }
   CSaxRun(const CSaxRun&) = delete;
   CSaxRun& operator=(const CSaxRun&) = delete;
@@ -116,13 +140,12 @@ class CSaxRun {
   static void OnStartElement(void* data, const XML_Char* name, const XML_Char** attributes) {
     Deliver(data, [&](CSaxRun& run) { return run.StartElement(name, attributes); });
   }
-  static void OnEndElement(void* data, const XML_Char*) {
-    Deliver(data, [](CSaxRun& run) { return run.EndElement(); });
+  static void OnEndElement(void* data, const XML_Char* name) {
+    Deliver(data, [&](CSaxRun& run) { return run.EndElement(name); });
   }
   static void OnCharacters(void* data, const XML_Char* text, int length) {
     Deliver(data, [&](CSaxRun& run) {
-      const std::u16string wide = Wide(std::string_view(text, static_cast<std::size_t>(length)));
-      return run.handler_->characters(wide.c_str(), static_cast<int>(wide.size()));
+      return run.Characters(std::string_view(text, static_cast<std::size_t>(length)));
     });
   }
   static void OnInstruction(void* data, const XML_Char* target, const XML_Char* content) {
@@ -148,9 +171,15 @@ class CSaxRun {
   }
 
   HRESULT StartElement(const XML_Char* name, const XML_Char** attributes);
-  HRESULT EndElement();
-  HRESULT CollectAttributes(const XML_Char** attributes);
+  HRESULT EndElement(const XML_Char* name);
+  HRESULT Characters(std::string_view text);
+  HRESULT DeclarePrefixes();
+  // The element's namespace from the declarations in scope.
+  HRESULT ResolveElement(const XML_Char* name, SaxUtf8Name* resolved);
   HRESULT ResolveAttributes();
+  bool HasDuplicateAttribute();
+  HRESULT StartWideElement(const SaxUtf8Name& name);
+  HRESULT EndWideElement(const SaxUtf8Name& name);
   void Fail(HRESULT hr) {
     if (SUCCEEDED(result_)) result_ = hr;
     XML_StopParser(parser_.get(), XML_FALSE);
@@ -159,10 +188,18 @@ class CSaxRun {
   // namespace processing): remembered for the error handler, in the words
   // expat uses for the same faults where it has them.
   HRESULT Fault(const char* message) {
-    if (!faultMessage_) {
-      faultMessage_ = message;
-      locator_->getLineNumber(&faultLine_);
-      locator_->getColumnNumber(&faultColumn_);
+    int line = 0;
+    int column = 0;
+    locator_->getLineNumber(&line);
+    locator_->getColumnNumber(&column);
+    return FaultAt(message, line, column);
+  }
+  // The same for a fault whose place is known otherwise.
+  HRESULT FaultAt(std::string message, int line, int column) {
+    if (faultMessage_.empty()) {
+      faultMessage_ = std::move(message);
+      faultLine_ = line;
+      faultColumn_ = column;
     }
     return XML_E_PARSE;
   }
@@ -172,25 +209,35 @@ class CSaxRun {
 
   ISAXContentHandler* handler_;
   ISAXErrorHandler* errorHandler_;
+  CComPtr<ISAXUtf8ContentHandler> utf8Handler_;  // when the handler takes UTF-8
   CSaxAttributes* attributes_;
   CSaxLocator* locator_;
   ParserHandle parser_;
+  CUtf16Validator utf16_;
   CPrefixScope scope_;
-  std::vector<OpenElement> open_;
+  // The current start tag's attributes; views of expat's buffers.
+  std::vector<SaxUtf8Attribute> items_;
+  std::vector<const SaxUtf8Attribute*> sorted_;
+  // UTF-16 names of the current event, for a handler that takes UTF-16.
+  std::u16string wideUri_;
+  std::u16string wideLocalName_;
+  std::u16string wideQName_;
+  std::u16string wideText_;
   HRESULT result_ = S_OK;
-  const char* faultMessage_ = nullptr;
+  std::string faultMessage_;
   int faultLine_ = 0;
   int faultColumn_ = 0;
 };
 
 HRESULT CSaxRun::ReportFault() {
   if (!errorHandler_) return XML_E_PARSE;
-  if (!faultMessage_) {
+  if (faultMessage_.empty()) {
     // expat's own verdict, where it left off.
     locator_->getLineNumber(&faultLine_);
     locator_->getColumnNumber(&faultColumn_);
   }
-  const char* message = faultMessage_ ? faultMessage_ : XML_ErrorString(XML_GetErrorCode(parser_.get()));
+  const char* message =
+      !faultMessage_.empty() ? faultMessage_.c_str() : XML_ErrorString(XML_GetErrorCode(parser_.get()));
   const std::u16string wide = Wide(message ? message : "not well-formed");
   CComPtr<CFaultLocator> where;
   where.Attach(new CFaultLocator(faultLine_, faultColumn_));
@@ -214,17 +261,28 @@ HRESULT CSaxRun::Run(ISequentialStream* stream) {
   HRESULT hr = handler_->putDocumentLocator(locator_);
   if (SUCCEEDED(hr)) hr = handler_->startDocument();
   if (FAILED(hr)) return hr;
-  while (true) {
-    void* buffer = XML_GetBuffer(parser, kReadChunk);
+  for (int chunk = kFirstReadChunk;; chunk = kReadChunk) {
+    void* buffer = XML_GetBuffer(parser, chunk);
     if (!buffer) return E_OUTOFMEMORY;
     ULONG got = 0;
-    hr = stream->Read(buffer, kReadChunk, &got);
+    hr = stream->Read(buffer, static_cast<ULONG>(chunk), &got);
     if (FAILED(hr)) return hr;
-    const int length = static_cast<int>(std::min<ULONG>(got, kReadChunk));
+    const int length = static_cast<int>(std::min<ULONG>(got, static_cast<ULONG>(chunk)));
     const bool last = length == 0;
-    const bool parsed = XML_ParseBuffer(parser, length, last ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    // Only the bytes before a broken surrogate pair reach expat, which would
+    // read another character out of it; what comes before may still be
+    // refused for a reason of its own first.
+    const int accepted =
+        static_cast<int>(utf16_.Feed(static_cast<const char*>(buffer), static_cast<std::size_t>(length)));
+    if (last) utf16_.Finish();
+    const bool refused = utf16_.Failed();
+    const bool parsed = XML_ParseBuffer(parser, accepted, last && !refused ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    // The broken pair is the document's fault once all before it parsed.
+    if (refused && parsed && SUCCEEDED(result_)) {
+      FaultAt(utf16_.Reason(), static_cast<int>(utf16_.ProblemLine()), static_cast<int>(utf16_.ProblemColumn()));
+    }
     // Without a failure of our own, a stop is expat's verdict on the document.
-    if (faultMessage_ || (!parsed && SUCCEEDED(result_))) return ReportFault();
+    if (!faultMessage_.empty() || (!parsed && SUCCEEDED(result_))) return ReportFault();
     if (FAILED(result_)) return result_;
     if (last) break;
   }
@@ -233,70 +291,129 @@ HRESULT CSaxRun::Run(ISequentialStream* stream) {
 
 HRESULT CSaxRun::StartElement(const XML_Char* name, const XML_Char** attributes) {
   scope_.Open();
-  HRESULT hr = CollectAttributes(attributes);
+  items_.clear();
+  for (const XML_Char** at = attributes; *at; at += 2) items_.push_back({{}, {}, at[0], at[1]});
+  HRESULT hr = DeclarePrefixes();
   if (FAILED(hr)) return hr;
-  for (const SaxAttribute& item : attributes_->Items()) {
-    if (!IsDeclaration(item.qName)) continue;
-    std::u16string prefix = item.qName.size() > 5 ? item.qName.substr(6) : std::u16string();
-    if (!scope_.Declare(prefix, item.value)) return Fault("namespace declaration not allowed");
-    hr = handler_->startPrefixMapping(prefix.c_str(), static_cast<int>(prefix.size()), item.value.c_str(),
-                                      static_cast<int>(item.value.size()));
-    if (FAILED(hr)) return hr;
-  }
-  OpenElement element;
-  element.qName = Wide(name);
-  std::u16string prefix;
-  SplitName(element.qName, prefix, element.localName);
-  if (!scope_.Resolve(prefix, element.uri)) return Fault("unbound prefix");
-  hr = ResolveAttributes();
+  SaxUtf8Name element;
+  hr = ResolveElement(name, &element);
+  if (SUCCEEDED(hr)) hr = ResolveAttributes();
   if (FAILED(hr)) return hr;
-  open_.push_back(std::move(element));
-  const OpenElement& opened = open_.back();
-  return handler_->startElement(opened.uri.c_str(), static_cast<int>(opened.uri.size()), opened.localName.c_str(),
-                                static_cast<int>(opened.localName.size()), opened.qName.c_str(),
-                                static_cast<int>(opened.qName.size()), attributes_);
+  if (utf8Handler_) return utf8Handler_->startElementUtf8(element, std::span<const SaxUtf8Attribute>(items_));
+  return StartWideElement(element);
 }
 
-HRESULT CSaxRun::CollectAttributes(const XML_Char** attributes) {
-  std::vector<SaxAttribute>& items = attributes_->Items();
-  items.clear();
-  for (const XML_Char** at = attributes; *at; at += 2) {
-    SaxAttribute item;
-    item.qName = Wide(at[0]);
-    item.value = Wide(at[1]);
-    items.push_back(std::move(item));
+// Declarations come first, in source order, each reported before the
+// element that carries it.
+HRESULT CSaxRun::DeclarePrefixes() {
+  for (const SaxUtf8Attribute& item : items_) {
+    if (!IsDeclaration(item.qName)) continue;
+    const std::string_view prefix = DeclaredPrefix(item.qName);
+    if (!scope_.Declare(prefix, item.value)) return Fault("namespace declaration not allowed");
+    const std::u16string widePrefix = Wide(prefix);
+    const std::u16string wideUri = Wide(item.value);
+    const HRESULT hr = handler_->startPrefixMapping(widePrefix.c_str(), static_cast<int>(widePrefix.size()),
+                                                    wideUri.c_str(), static_cast<int>(wideUri.size()));
+    if (FAILED(hr)) return hr;
   }
   return S_OK;
+}
+
+HRESULT CSaxRun::ResolveElement(const XML_Char* name, SaxUtf8Name* resolved) {
+  resolved->qName = name;
+  const auto [prefix, localName] = SplitName(resolved->qName);
+  resolved->localName = localName;
+  return scope_.Resolve(prefix, resolved->namespaceUri) ? S_OK : Fault("unbound prefix");
 }
 
 // Gives each attribute its namespace and local name. A declaration is in no
 // namespace and its local name is the prefix it declares ("xmlns" for the
 // default one). Two attributes may not share a namespace and local name.
 HRESULT CSaxRun::ResolveAttributes() {
-  std::unordered_set<std::u16string> expandedNames;
-  for (SaxAttribute& item : attributes_->Items()) {
-    std::u16string prefix;
-    SplitName(item.qName, prefix, item.localName);
-    if (IsDeclaration(item.qName)) continue;
-    if (!prefix.empty() && !scope_.Resolve(prefix, item.uri)) return Fault("unbound prefix");
-    if (!expandedNames.insert(item.uri + u'\n' + item.localName).second) return Fault("duplicate attribute");
+  for (SaxUtf8Attribute& item : items_) {
+    const auto [prefix, localName] = SplitName(item.qName);
+    item.localName = localName;
+    if (IsDeclaration(item.qName) || prefix.empty()) continue;
+    if (!scope_.Resolve(prefix, item.namespaceUri)) return Fault("unbound prefix");
   }
-  return S_OK;
+  return HasDuplicateAttribute() ? Fault("duplicate attribute") : S_OK;
 }
 
-HRESULT CSaxRun::EndElement() {
-  const OpenElement element = std::move(open_.back());
-  open_.pop_back();
-  const std::vector<std::u16string> declared = scope_.DeclaredHere();
-  scope_.Close();
-  HRESULT hr = handler_->endElement(element.uri.c_str(), static_cast<int>(element.uri.size()),
-                                    element.localName.c_str(), static_cast<int>(element.localName.size()),
-                                    element.qName.c_str(), static_cast<int>(element.qName.size()));
-  for (const std::u16string& prefix : declared) {
-    if (FAILED(hr)) break;
-    hr = handler_->endPrefixMapping(prefix.c_str(), static_cast<int>(prefix.size()));
+// expat has refused equal qualified names already, so two attributes can
+// only share an expanded name when one of them has a colon in its name
+// (split off already: its local name is shorter than its qualified name).
+bool CSaxRun::HasDuplicateAttribute() {
+  const auto hasColon = [](const SaxUtf8Attribute& item) { return item.localName.size() != item.qName.size(); };
+  const auto counts = [](const SaxUtf8Attribute& item) { return !IsDeclaration(item.qName); };
+  const std::size_t colons = static_cast<std::size_t>(std::count_if(items_.begin(), items_.end(), hasColon));
+  if (colons == 0) return false;
+  if (colons * items_.size() <= kPairwiseComparisons) {
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+      if (!hasColon(items_[i]) || !counts(items_[i])) continue;
+      for (std::size_t j = 0; j < items_.size(); ++j) {
+        if (j != i && counts(items_[j]) && SameExpandedName(items_[i], items_[j])) return true;
+      }
+    }
+    return false;
   }
+  sorted_.clear();
+  for (const SaxUtf8Attribute& item : items_) {
+    if (counts(item)) sorted_.push_back(&item);
+  }
+  std::sort(sorted_.begin(), sorted_.end(), [](const SaxUtf8Attribute* one, const SaxUtf8Attribute* other) {
+    return std::tie(one->localName, one->namespaceUri) < std::tie(other->localName, other->namespaceUri);
+  });
+  const auto same = [](const SaxUtf8Attribute* one, const SaxUtf8Attribute* other) {
+    return SameExpandedName(*one, *other);
+  };
+  return std::adjacent_find(sorted_.begin(), sorted_.end(), same) != sorted_.end();
+}
+
+HRESULT CSaxRun::StartWideElement(const SaxUtf8Name& name) {
+  std::vector<SaxAttribute>& wide = attributes_->Items();
+  wide.resize(items_.size());
+  for (std::size_t i = 0; i < items_.size(); ++i) {
+    Widen(items_[i].namespaceUri, wide[i].uri);
+    Widen(items_[i].localName, wide[i].localName);
+    Widen(items_[i].qName, wide[i].qName);
+    Widen(items_[i].value, wide[i].value);
+  }
+  Widen(name.namespaceUri, wideUri_);
+  Widen(name.localName, wideLocalName_);
+  Widen(name.qName, wideQName_);
+  return handler_->startElement(wideUri_.c_str(), static_cast<int>(wideUri_.size()), wideLocalName_.c_str(),
+                                static_cast<int>(wideLocalName_.size()), wideQName_.c_str(),
+                                static_cast<int>(wideQName_.size()), attributes_);
+}
+
+// The element's namespace is resolved again from the same declarations: the
+// scope is as its start tag left it.
+HRESULT CSaxRun::EndElement(const XML_Char* name) {
+  SaxUtf8Name element;
+  HRESULT hr = ResolveElement(name, &element);
+  if (SUCCEEDED(hr)) hr = utf8Handler_ ? utf8Handler_->endElementUtf8(element) : EndWideElement(element);
+  scope_.ForEachDeclaredHere([&](std::string_view prefix) {
+    if (FAILED(hr)) return;
+    Widen(prefix, wideLocalName_);
+    hr = handler_->endPrefixMapping(wideLocalName_.c_str(), static_cast<int>(wideLocalName_.size()));
+  });
+  scope_.Close();
   return hr;
+}
+
+HRESULT CSaxRun::EndWideElement(const SaxUtf8Name& name) {
+  Widen(name.namespaceUri, wideUri_);
+  Widen(name.localName, wideLocalName_);
+  Widen(name.qName, wideQName_);
+  return handler_->endElement(wideUri_.c_str(), static_cast<int>(wideUri_.size()), wideLocalName_.c_str(),
+                              static_cast<int>(wideLocalName_.size()), wideQName_.c_str(),
+                              static_cast<int>(wideQName_.size()));
+}
+
+HRESULT CSaxRun::Characters(std::string_view text) {
+  if (utf8Handler_) return utf8Handler_->charactersUtf8(text);
+  Widen(text, wideText_);
+  return handler_->characters(wideText_.c_str(), static_cast<int>(wideText_.size()));
 }
 
 class CSaxReader final : public CPlatformObject<ISAXXMLReader> {

@@ -74,6 +74,9 @@ const FaultCase kFaults[] = {
     // expat reports a declaration where it ends.
     {"ExternalEntity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><a/>",
      "1:54: external entity declared"},
+    // "<a>a", a high surrogate without its pair, "b</a>", in UTF-16LE.
+    {"LoneSurrogateInUtf16", std::string("\xFF\xFE<\0a\0>\0a\0\x00\xD8" "b\0<\0/\0a\0>\0", 22),
+     "1:5: unpaired surrogate U+D800 in UTF-16 text"},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SaxFault, ::testing::ValuesIn(kFaults), CaseName());
 

@@ -8,6 +8,7 @@
 
 #include "platform/com/variant.h"
 #include "platform/xml/errors.h"
+#include "platform/xml/sax_utf8.h"
 #include "tests/platform/xml/xml_test_support.h"
 #include "tests/support/case_name.h"
 
@@ -208,6 +209,85 @@ TEST_F(XmlTest, AttributeNamesAreResolved) {
   EXPECT_EQ(probe->outOfRange, E_INVALIDARG);
 }
 
+// A handler that takes element and text events in UTF-8 gets them so, with
+// the same names, namespaces and values, and none of them in UTF-16; the
+// other events still come in UTF-16.
+class CUtf8Probe final : public CAcceptingHandler, public ISAXUtf8ContentHandler {
+ public:
+  Events events;
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    if (IsEqualGUID(riid, IID_ISAXUtf8ContentHandler)) {
+      *object = static_cast<ISAXUtf8ContentHandler*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return CAcceptingHandler::QueryInterface(riid, object);
+  }
+  ULONG AddRef() override { return CAcceptingHandler::AddRef(); }
+  ULONG Release() override { return CAcceptingHandler::Release(); }
+
+  HRESULT startPrefixMapping(const WCHAR* prefix, int prefixLength, const WCHAR* uri, int uriLength) override {
+    events.push_back("startPrefix " + Text(prefix, prefixLength) + "=" + Text(uri, uriLength));
+    return S_OK;
+  }
+  HRESULT endPrefixMapping(const WCHAR* prefix, int prefixLength) override {
+    events.push_back("endPrefix " + Text(prefix, prefixLength));
+    return S_OK;
+  }
+  HRESULT startElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int, ISAXAttributes*) override {
+    return Utf16Event();
+  }
+  HRESULT endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR*, int) override { return Utf16Event(); }
+  HRESULT characters(const WCHAR*, int) override { return Utf16Event(); }
+
+  HRESULT startElementUtf8(const SaxUtf8Name& name, std::span<const SaxUtf8Attribute> attributes) override {
+    std::string line = "start " + Names(name.namespaceUri, name.localName, name.qName);
+    for (const SaxUtf8Attribute& attribute : attributes) {
+      line += " " + Names(attribute.namespaceUri, attribute.localName, attribute.qName) + "=[" +
+              std::string(attribute.value) + "]";
+    }
+    events.push_back(line);
+    return S_OK;
+  }
+  HRESULT endElementUtf8(const SaxUtf8Name& name) override {
+    events.push_back("end " + Names(name.namespaceUri, name.localName, name.qName));
+    return S_OK;
+  }
+  HRESULT charactersUtf8(std::string_view chars) override {
+    if (events.empty() || events.back().rfind("chars ", 0) != 0) events.push_back("chars ");
+    events.back() += chars;
+    return S_OK;
+  }
+
+ private:
+  static std::string Names(std::string_view uri, std::string_view local, std::string_view qName) {
+    return "{" + std::string(uri) + "}" + std::string(local) + " " + std::string(qName);
+  }
+  HRESULT Utf16Event() {
+    events.push_back("an element or text event in UTF-16");
+    return S_OK;
+  }
+};
+
+TEST_F(XmlTest, AHandlerThatTakesUtf8GetsItsEventsInUtf8) {
+  CComPtr<ISAXXMLReader> reader = NewReader();
+  CComPtr<CUtf8Probe> probe;
+  probe.Attach(new CUtf8Probe());
+  ASSERT_EQ(reader->putContentHandler(probe), S_OK);
+  CComPtr<CByteStream> stream = ByteStream(
+      "<p:e xmlns=\"D\" a=\"caf\xC3\xA9 &amp;\" xmlns:p=\"P\" p:b=\"2\" xml:space=\"preserve\">"
+      "x&lt;<f q=\"1\"/></p:e>",
+      5);
+  EXPECT_EQ(reader->parse(UnknownVariant(stream)), S_OK);
+  EXPECT_EQ(probe->events,
+            (Events{"startPrefix =D", "startPrefix p=P",
+                    "start {P}e p:e {}xmlns xmlns=[D] {}a a=[caf\xC3\xA9 &] {}p xmlns:p=[P] {P}b p:b=[2] "
+                    "{http://www.w3.org/XML/1998/namespace}space xml:space=[preserve]",
+                    "chars x<", "start {D}f f {}q q=[1]", "end {D}f f", "end {P}e p:e", "endPrefix ",
+                    "endPrefix p"}));
+}
+
 // The same page fed whole, a byte at a time (multi-byte characters split
 // across reads), in UTF-16, and larger than one read gives the same events.
 TEST_F(XmlTest, ChunkingAndEncodingDoNotChangeTheEvents) {
@@ -285,6 +365,27 @@ std::string LaughsPage() {
   return xml + "]><p a=\"&l9;\">&l9;</p>";
 }
 
+// Text in UTF-16 with a byte-order mark; units written as given, so that a
+// surrogate may stand alone.
+std::string Utf16Page(std::u16string_view units, bool bigEndian = false) {
+  std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char16_t unit : units) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  }
+  return bytes;
+}
+
+// Enough prefixed attributes that duplicates are found by sorting; with
+// duplicate, the last one names the first again under another prefix.
+std::string ManyPrefixedAttributes(bool duplicate) {
+  std::string xml = "<a xmlns:p=\"U\" xmlns:q=\"U\"";
+  for (int i = 0; i < 40; ++i) xml += " p:x" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  return xml + (duplicate ? " q:x0=\"again\"/>" : " q:y=\"other\"/>");
+}
+
 class SaxRefused : public XmlTest, public ::testing::WithParamInterface<RefusedPage> {};
 
 TEST_P(SaxRefused, FailsTheParse) {
@@ -312,8 +413,23 @@ const RefusedPage kRefusedPages[] = {
     {"RebindXmlPrefix", "<a xmlns:xml=\"other\"/>"},
     {"BillionLaughs", LaughsPage()},
     {"ExternalEntity", "<!DOCTYPE a [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><a>&e;</a>"},
+    {"AttributeTwiceAmongManyPrefixed", ManyPrefixedAttributes(true)},
+    // Ill-formed UTF-16 is refused, never read as some other text.
+    {"LoneHighSurrogateInValue", Utf16Page(u"<a v=\"a\xD800" u"b\"/>")},
+    {"LoneHighSurrogateBigEndian", Utf16Page(u"<a v=\"a\xD800" u"b\"/>", true)},
+    {"LoneHighSurrogateInText", Utf16Page(u"<a>a\xDBFF" u"b</a>")},
+    {"HighSurrogateBeforeAPair", Utf16Page(u"<a>\xD800\xD83D\xDE00</a>")},
+    {"LoneLowSurrogate", Utf16Page(u"<a>\xDC00</a>")},
+    {"HighSurrogateAtTheEnd", Utf16Page(u"<a/>\xD800")},
+    {"LoneHighSurrogateWithoutByteOrderMark", Utf16Page(u"<a>\xD800" u"b</a>").substr(2)},
 };
 INSTANTIATE_TEST_SUITE_P(Rows, SaxRefused, ::testing::ValuesIn(kRefusedPages), CaseName());
+
+TEST_F(XmlTest, ManyPrefixedAttributesWithDistinctNamesAreAccepted) {
+  CComPtr<ISAXXMLReader> reader = NewReader();
+  CComPtr<CRecordingHandler> handler = NewHandler();
+  EXPECT_EQ(ParseWith(reader, handler, ManyPrefixedAttributes(false)), S_OK);
+}
 
 TEST_F(XmlTest, InternalEntitiesAreExpandedForTheHandler) {
   CComPtr<ISAXXMLReader> reader = NewReader();

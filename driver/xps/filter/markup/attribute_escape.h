@@ -26,3 +26,8 @@ void AppendAttributeValue(std::u16string& out, std::u16string_view value);
 // characters as character references like every other value. An empty value
 // appends nothing. Throws std::bad_alloc.
 void EscapeXml(std::u16string& out, std::u16string_view value);
+
+// The same rules over UTF-8 text, byte for byte: every character they touch
+// is ASCII, so the escaped UTF-8 is the UTF-8 of the escaped UTF-16.
+void AppendAttributeValue(std::string& out, std::string_view value);
+void EscapeXml(std::string& out, std::string_view value);

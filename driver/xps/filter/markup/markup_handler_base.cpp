@@ -1,6 +1,7 @@
 #include "driver/xps/filter/markup/markup_handler_base.h"
 
 #include <cstring>
+#include <limits>
 #include <new>
 
 #include "driver/xps/filter/common/xd_exception.h"
@@ -15,22 +16,29 @@ HRESULT CMarkupHandlerBase::WriteText(CWideBuffer* buffer, IPrintWriteStream* st
   CUtf8Converter converter(buffer);
   const BYTE* bytes = nullptr;
   ULONG count = 0;
-  HRESULT hr = converter.Convert(&bytes, &count);
+  const HRESULT hr = converter.Convert(&bytes, &count);
   if (FAILED(hr)) return hr;
+  return WriteUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count), stream);
+}
+
+HRESULT CMarkupHandlerBase::WriteUtf8(std::string_view bytes, IPrintWriteStream* stream) {
+  if (!stream) return E_POINTER;
+  if (bytes.size() > std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
+  const auto count = static_cast<ULONG>(bytes.size());
   outputStream_ = stream;
 
   if (count > kBufferSize) {
     // Buffering cannot help a text this large: it goes out whole, after the
     // bytes that came before it. Should those be lost, writing the text
     // after the gap would only make a page that looks complete and is not.
-    hr = FlushBuffer();
+    const HRESULT hr = FlushBuffer();
     if (FAILED(hr)) return hr;
     ULONG written = 0;
-    return stream->WriteBytes(bytes, count, &written);
+    return stream->WriteBytes(bytes.data(), count, &written);
   }
-  hr = S_OK;
+  HRESULT hr = S_OK;
   if (buffered_ + count > kBufferSize) hr = FlushBuffer();
-  std::memcpy(bytes_.get() + buffered_, bytes, count);
+  if (count > 0) std::memcpy(bytes_.get() + buffered_, bytes.data(), count);
   buffered_ += count;
   return hr;
 }

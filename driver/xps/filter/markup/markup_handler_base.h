@@ -5,13 +5,15 @@
 // WriteBytes instead of one per tag.
 //
 // A derived handler builds the text of each event in a CWideBuffer and hands
-// it to WriteText with the page's write stream; endDocument writes whatever
+// it to WriteText with the page's write stream, or builds it as UTF-8 and
+// hands it to WriteUtf8; endDocument writes whatever
 // is still buffered. One handler writes one page to one stream: the stream
 // is not referenced here (the derived handler holds it) and must stay alive
 // until endDocument. Every event of this base does nothing and returns S_OK,
 // except endDocument.
 
 #include <memory>
+#include <string_view>
 
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/framework/unknown_base.h"
@@ -55,6 +57,10 @@ class CMarkupHandlerBase : public CUnknownBase<ISAXContentHandler> {
   // or S_OK when it made none. A failed write loses the bytes it carried,
   // and the text is not written after a loss. Never throws.
   HRESULT WriteText(CWideBuffer* buffer, IPrintWriteStream* stream);
+  // The same for text that is UTF-8 already: buffered, or written at once
+  // when larger than the buffer, with the same results. An empty text writes
+  // nothing and returns S_OK. Never throws.
+  HRESULT WriteUtf8(std::string_view bytes, IPrintWriteStream* stream);
 
  private:
   // Writes the buffered bytes, if any, to the output stream and empties the

@@ -1,24 +1,39 @@
 #include "driver/xps/filter/markup/page_markup_handler.h"
 
-#include <string_view>
+#include <climits>
 
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/attribute_escape.h"
+#include "platform/kernel/codepage.h"
 
 namespace {
 
-constexpr std::u16string_view kDeclaration = u"<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
 // The page element, before whose end tag the watermark goes; matched exactly,
 // without a prefix.
-constexpr std::u16string_view kFixedPage = u"FixedPage";
+constexpr std::string_view kFixedPage = "FixedPage";
 // The one attribute escaped by the five-entity rule.
-constexpr std::u16string_view kUnicodeString = u"UnicodeString";
+constexpr std::string_view kUnicodeString = "UnicodeString";
 
 std::u16string_view View(const WCHAR* text, int length) {
   return text && length > 0 ? std::u16string_view(text, static_cast<std::size_t>(length)) : std::u16string_view();
+}
+
+// UTF-16 into out as the page's UTF-8 converter writes it (an unpaired
+// surrogate as U+FFFD), reusing out's storage. Throws CXDException.
+void ConvertToUtf8(std::u16string_view text, std::string& out) {
+  out.clear();
+  if (text.empty()) return;
+  if (text.size() > static_cast<std::size_t>(INT_MAX / 3)) ThrowHResult(E_FAIL);
+  const int length = static_cast<int>(text.size());
+  out.resize(static_cast<std::size_t>(length) * 3);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), static_cast<int>(out.size()),
+                                       nullptr, nullptr);
+  if (size <= 0) ThrowHResult(E_FAIL);
+  out.resize(static_cast<std::size_t>(size));
 }
 
 }  // namespace
@@ -28,35 +43,51 @@ CPageMarkupHandler::CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* wa
   if (!stream || !watermark) ThrowHResult(E_POINTER);
 }
 
-HRESULT CPageMarkupHandler::startDocument() {
-  return GuardedCall([&] {
-    text_.assign(kDeclaration);
-    return WriteBuiltText();
-  });
+HRESULT CPageMarkupHandler::QueryInterface(REFIID riid, void** object) {
+  if (object && IsEqualGUID(riid, IID_ISAXUtf8ContentHandler)) {
+    *object = static_cast<ISAXUtf8ContentHandler*>(this);
+    AddRef();
+    return S_OK;
+  }
+  return CMarkupHandlerBase::QueryInterface(riid, object);
 }
+
+HRESULT CPageMarkupHandler::startDocument() { return WriteUtf8(kDeclaration, stream_); }
 
 HRESULT CPageMarkupHandler::startElement(const WCHAR*, int, const WCHAR*, int, const WCHAR* qName,
                                          int qNameLength, ISAXAttributes* attributes) {
   const std::u16string_view name = View(qName, qNameLength);
   if (name.empty()) return E_INVALIDARG;
   return GuardedCall([&] {
-    text_.clear();
-    if (startTagOpen_) text_ += u'>';
-    text_ += u'<';
-    text_ += name;
+    // The element's name is kept apart: the attributes reuse name_.
+    std::string elementName;
+    ConvertToUtf8(name, elementName);
+    BeginStartTag(elementName);
     const HRESULT hr = AppendAttributes(attributes);
     if (FAILED(hr)) return hr;
-    // The page element's start tag is closed at once: it always gets at
-    // least the watermark as a child.
-    const bool isFixedPage = name == kFixedPage;
-    if (isFixedPage) text_ += u'>';
-    lastElement_.assign(name);
-    startTagOpen_ = !isFixedPage;
-    return WriteBuiltText();
+    return EndStartTag(elementName);
   });
 }
 
-// Attribute ::= S Name Eq '"' AttValue '"'
+HRESULT CPageMarkupHandler::startElementUtf8(const SaxUtf8Name& name, std::span<const SaxUtf8Attribute> attributes) {
+  if (name.qName.empty()) return E_INVALIDARG;
+  return GuardedCall([&] {
+    BeginStartTag(name.qName);
+    for (const SaxUtf8Attribute& attribute : attributes) {
+      if (attribute.qName.empty()) return E_INVALIDARG;
+      AppendAttribute(attribute.qName, attribute.value);
+    }
+    return EndStartTag(name.qName);
+  });
+}
+
+void CPageMarkupHandler::BeginStartTag(std::string_view qName) {
+  text_.clear();
+  if (startTagOpen_) text_ += '>';
+  text_ += '<';
+  text_ += qName;
+}
+
 HRESULT CPageMarkupHandler::AppendAttributes(ISAXAttributes* attributes) {
   if (!attributes) return S_OK;  // a reader may report "no attributes" this way
   int count = 0;
@@ -73,39 +104,67 @@ HRESULT CPageMarkupHandler::AppendAttributes(ISAXAttributes* attributes) {
     if (FAILED(hr)) return hr;
     const std::u16string_view qualifiedName = View(name, nameLength);
     if (qualifiedName.empty()) return E_INVALIDARG;
-    text_ += u' ';
-    text_ += qualifiedName;
-    text_ += u"=\"";
-    if (qualifiedName == kUnicodeString) {
-      EscapeXml(text_, View(value, valueLength));
-    } else {
-      AppendAttributeValue(text_, View(value, valueLength));
-    }
-    text_ += u'"';
+    ConvertToUtf8(qualifiedName, name_);
+    ConvertToUtf8(View(value, valueLength), value_);
+    AppendAttribute(name_, value_);
   }
   return S_OK;
+}
+
+void CPageMarkupHandler::AppendAttribute(std::string_view qName, std::string_view value) {
+  text_ += ' ';
+  text_ += qName;
+  text_ += "=\"";
+  if (qName == kUnicodeString) {
+    EscapeXml(text_, value);
+  } else {
+    AppendAttributeValue(text_, value);
+  }
+  text_ += '"';
+}
+
+HRESULT CPageMarkupHandler::EndStartTag(std::string_view qName) {
+  // The page element's start tag is closed at once: it always gets at
+  // least the watermark as a child.
+  const bool isFixedPage = qName == kFixedPage;
+  if (isFixedPage) text_ += '>';
+  lastElement_.assign(qName);
+  startTagOpen_ = !isFixedPage;
+  return WriteUtf8(text_, stream_);
 }
 
 HRESULT CPageMarkupHandler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR* qName, int qNameLength) {
   const std::u16string_view name = View(qName, qNameLength);
   if (name.empty()) return E_INVALIDARG;
   return GuardedCall([&] {
-    const bool wasOpen = startTagOpen_;
-    startTagOpen_ = false;
-    text_.clear();
-    if (name == kFixedPage) {
-      const HRESULT hr = AppendWatermarkMarkup();
-      if (FAILED(hr)) return hr;
-    }
-    if (wasOpen && name == lastElement_) {
-      text_ += u"/>";
-    } else {
-      text_ += u"</";
-      text_ += name;
-      text_ += u'>';
-    }
-    return WriteBuiltText();
+    ConvertToUtf8(name, name_);
+    return WriteEndTag(name_);
   });
+}
+
+HRESULT CPageMarkupHandler::endElementUtf8(const SaxUtf8Name& name) {
+  if (name.qName.empty()) return E_INVALIDARG;
+  return GuardedCall([&] { return WriteEndTag(name.qName); });
+}
+
+HRESULT CPageMarkupHandler::charactersUtf8(std::string_view) { return S_OK; }
+
+HRESULT CPageMarkupHandler::WriteEndTag(std::string_view qName) {
+  const bool wasOpen = startTagOpen_;
+  startTagOpen_ = false;
+  text_.clear();
+  if (qName == kFixedPage) {
+    const HRESULT hr = AppendWatermarkMarkup();
+    if (FAILED(hr)) return hr;
+  }
+  if (wasOpen && qName == lastElement_) {
+    text_ += "/>";
+  } else {
+    text_ += "</";
+    text_ += qName;
+    text_ += '>';
+  }
+  return WriteUtf8(text_, stream_);
 }
 
 HRESULT CPageMarkupHandler::AppendWatermarkMarkup() {
@@ -114,11 +173,7 @@ HRESULT CPageMarkupHandler::AppendWatermarkMarkup() {
   CSysString markup;
   hr = watermark_->GetMarkup(markup.Out());
   if (FAILED(hr)) return hr;
-  text_ += markup.Text();
+  ConvertToUtf8(markup.Text(), value_);
+  text_ += value_;
   return S_OK;
-}
-
-HRESULT CPageMarkupHandler::WriteBuiltText() {
-  buffer_.Assign(text_.data(), text_.size());
-  return WriteText(&buffer_, stream_);
 }

@@ -27,19 +27,33 @@
 // handler during the parse. Events return HRESULTs and never throw; a failed
 // event writes nothing of itself, and its failure ends the parse.
 
+#include <span>
 #include <string>
+#include <string_view>
 
-#include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/markup/markup_handler_base.h"
 #include "platform/com/comptr.h"
+#include "platform/xml/sax_utf8.h"
 
 class CWatermark;
 
-class CPageMarkupHandler final : public CMarkupHandlerBase {
+// The reader hands this handler its element events as UTF-8
+// (ISAXUtf8ContentHandler), which the page is written in: names and values
+// go from the reader's buffers to the byte buffer without a conversion or a
+// copy of their own. The UTF-16 events of ISAXContentHandler, for any other
+// caller, are converted and written by the same code, so both write the
+// same bytes.
+class CPageMarkupHandler final : public CMarkupHandlerBase, public ISAXUtf8ContentHandler {
  public:
   // Throws CXDException: E_POINTER for a null stream or watermark,
   // E_OUTOFMEMORY when the byte buffer cannot be had.
   CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* watermark);
+
+  // IUnknown of both interfaces: answers ISAXContentHandler and
+  // ISAXUtf8ContentHandler, with one reference count.
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override { return CMarkupHandlerBase::AddRef(); }
+  ULONG Release() override { return CMarkupHandlerBase::Release(); }
 
   // Writes the UTF-8 declaration.
   HRESULT startDocument() override;
@@ -57,21 +71,34 @@ class CPageMarkupHandler final : public CMarkupHandlerBase {
   HRESULT endElement(const WCHAR* namespaceUri, int namespaceUriLength, const WCHAR* localName,
                      int localNameLength, const WCHAR* qName, int qNameLength) override;
 
+  // The same two events in UTF-8; text is dropped as in UTF-16.
+  HRESULT startElementUtf8(const SaxUtf8Name& name, std::span<const SaxUtf8Attribute> attributes) override;
+  HRESULT endElementUtf8(const SaxUtf8Name& name) override;
+  HRESULT charactersUtf8(std::string_view chars) override;
+
  private:
   ~CPageMarkupHandler() override = default;
 
+  // "<" and the name, after the ">" of a start tag left open.
+  void BeginStartTag(std::string_view qName);
+  // Attribute ::= S Name Eq '"' AttValue '"'
+  void AppendAttribute(std::string_view qName, std::string_view value);
   HRESULT AppendAttributes(ISAXAttributes* attributes);
+  // Closes the page element's start tag at once, remembers the element and
+  // writes the tag.
+  HRESULT EndStartTag(std::string_view qName);
+  HRESULT WriteEndTag(std::string_view qName);
   HRESULT AppendWatermarkMarkup();
-  // Writes text_ through the byte buffer in one call.
-  HRESULT WriteBuiltText();
 
   CComPtr<IPrintWriteStream> stream_;
   // Qualified name of the element started last.
-  std::u16string lastElement_;
+  std::string lastElement_;
   // The start tag written last still lacks its ">".
   bool startTagOpen_ = false;
   CWatermark* watermark_;
-  // Scratch space of one event, kept to reuse its storage.
-  std::u16string text_;
-  CWideBuffer buffer_;
+  // Scratch space of one event, kept to reuse its storage: the event's
+  // text, and UTF-16 names and values converted to UTF-8.
+  std::string text_;
+  std::string name_;
+  std::string value_;
 };

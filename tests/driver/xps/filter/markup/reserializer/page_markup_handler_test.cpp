@@ -3,7 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "driver/xps/filter/common/xd_exception.h"
@@ -11,6 +15,7 @@
 #include "platform/xml/errors.h"
 #include "tests/driver/xps/filter/markup/reserializer/page_outline.h"
 #include "tests/driver/xps/filter/markup/reserializer/page_rewrite.h"
+#include "tests/driver/xps/filter/markup/reserializer/realistic_page.h"
 #include "tests/support/fake_streams.h"
 
 namespace {
@@ -168,6 +173,37 @@ TEST_F(PageMarkupHandlerTest, RewritesAUtf16PageAsUtf8) {
   ASSERT_EQ(rewrite.result, S_OK);
   EXPECT_EQ(rewrite.output, std::string(kDeclaration) + "<FixedPage Name=\"\xC3\xA9\xE2\x82\xAC\"><Path/>" +
                                 kWatermark + "</FixedPage>");
+}
+
+// The reader gives this handler its element events in UTF-8; any other
+// handler gets them in UTF-16, which this handler takes as well. Both must
+// write the very same bytes, for every page the re-serialiser's fuzz corpus
+// keeps (valid, broken, UTF-16, with references and prefixes) and for a page
+// as producers write them. A UTF-16 page with a lone surrogate is refused by
+// both.
+TEST_F(PageMarkupHandlerTest, Utf8AndUtf16EventsWriteTheSameBytes) {
+  std::vector<std::pair<std::string, std::string>> pages = {
+      {"realistic page", RealisticFixedPage()},
+      {"lone surrogate", Utf16Le(u"<FixedPage Name=\"a\xD800" u"b\"/>")}};
+  for (const auto& entry : std::filesystem::directory_iterator(XPSWM_PAGE_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    pages.emplace_back(entry.path().filename().string(),
+                       std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()));
+  }
+  ASSERT_GT(pages.size(), 2u) << "the corpus was not found";
+  for (const auto& [name, page] : pages) {
+    CFixedMarkupWatermark utf8Watermark(kWatermarkMarkup);
+    CFixedMarkupWatermark utf16Watermark(kWatermarkMarkup);
+    const PageRewrite utf8 = RewritePage(page, &utf8Watermark, nullptr, ReaderEvents::Utf8);
+    const PageRewrite utf16 = RewritePage(page, &utf16Watermark, nullptr, ReaderEvents::Utf16);
+    EXPECT_EQ(utf8.result, utf16.result) << name;
+    EXPECT_TRUE(utf8.output == utf16.output) << name << ": the two paths wrote different bytes";
+    if (name == "realistic page") {
+      EXPECT_EQ(utf8.result, S_OK);
+    } else if (name == "lone surrogate") {
+      EXPECT_EQ(utf8.result, XML_E_PARSE);
+    }
+  }
 }
 
 // A page far larger than the byte buffer, with single values larger than it:

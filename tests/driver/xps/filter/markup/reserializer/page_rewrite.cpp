@@ -4,6 +4,7 @@
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
+#include "platform/com/object.h"
 #include "platform/com/runtime.h"
 #include "platform/xml/classes.h"
 #include "platform/xml/sax.h"
@@ -21,6 +22,45 @@ const WatermarkParams& DefaultParams() {
   return params;
 }
 
+// Passes every event on to a handler, and answers nothing but
+// ISAXContentHandler itself.
+class CUtf16Events final : public CPlatformObject<ISAXContentHandler> {
+ public:
+  explicit CUtf16Events(ISAXContentHandler* handler) : handler_(handler) {}
+
+  HRESULT putDocumentLocator(ISAXLocator* locator) override { return handler_->putDocumentLocator(locator); }
+  HRESULT startDocument() override { return handler_->startDocument(); }
+  HRESULT endDocument() override { return handler_->endDocument(); }
+  HRESULT startPrefixMapping(const WCHAR* prefix, int prefixLength, const WCHAR* uri, int uriLength) override {
+    return handler_->startPrefixMapping(prefix, prefixLength, uri, uriLength);
+  }
+  HRESULT endPrefixMapping(const WCHAR* prefix, int prefixLength) override {
+    return handler_->endPrefixMapping(prefix, prefixLength);
+  }
+  HRESULT startElement(const WCHAR* uri, int uriLength, const WCHAR* localName, int localNameLength,
+                       const WCHAR* qName, int qNameLength, ISAXAttributes* attributes) override {
+    return handler_->startElement(uri, uriLength, localName, localNameLength, qName, qNameLength, attributes);
+  }
+  HRESULT endElement(const WCHAR* uri, int uriLength, const WCHAR* localName, int localNameLength,
+                     const WCHAR* qName, int qNameLength) override {
+    return handler_->endElement(uri, uriLength, localName, localNameLength, qName, qNameLength);
+  }
+  HRESULT characters(const WCHAR* chars, int length) override { return handler_->characters(chars, length); }
+  HRESULT ignorableWhitespace(const WCHAR* chars, int length) override {
+    return handler_->ignorableWhitespace(chars, length);
+  }
+  HRESULT processingInstruction(const WCHAR* target, int targetLength, const WCHAR* data,
+                                int dataLength) override {
+    return handler_->processingInstruction(target, targetLength, data, dataLength);
+  }
+  HRESULT skippedEntity(const WCHAR* name, int nameLength) override {
+    return handler_->skippedEntity(name, nameLength);
+  }
+
+ private:
+  CComPtr<ISAXContentHandler> handler_;
+};
+
 }  // namespace
 
 CFixedMarkupWatermark::CFixedMarkupWatermark(std::u16string pageMarkup)
@@ -34,7 +74,8 @@ HRESULT CFixedMarkupWatermark::PreparePageMarkup() {
   return LoadMarkup(&text);
 }
 
-PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* given) {
+PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* given,
+                        ReaderEvents events) {
   PageRewrite rewrite;
   CComPtr<CFakeWriteStream> output = given ? CComPtr<CFakeWriteStream>(given) : MakeFake<CFakeWriteStream>();
   CComPtr<CFakeReadStream> input = MakeFake<CFakeReadStream>(page);
@@ -47,7 +88,9 @@ PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWri
   if (FAILED(rewrite.result)) return rewrite;
   CComPtr<CPageMarkupHandler> handler;
   handler.Attach(new CPageMarkupHandler(output, watermark));
-  reader->putContentHandler(handler);
+  CComPtr<ISAXContentHandler> receiver(static_cast<CPageMarkupHandler*>(handler));
+  if (events == ReaderEvents::Utf16) receiver.Attach(new CUtf16Events(handler));
+  reader->putContentHandler(receiver);
   VARIANT source;
   VariantInit(&source);
   source.vt = VT_UNKNOWN;

@@ -39,6 +39,12 @@ struct PageRewrite {
 
 class CFakeWriteStream;
 
+// How the reader hands the handler its element events: as UTF-8, which the
+// handler asks for, or as UTF-16 through a go-between that answers only
+// ISAXContentHandler, as any other handler gets them.
+enum class ReaderEvents { Utf8, Utf16 };
+
 // output, when given, receives the page (a test may script its failures);
 // otherwise a fresh capture stream does.
-PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* output = nullptr);
+PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* output = nullptr,
+                        ReaderEvents events = ReaderEvents::Utf8);
