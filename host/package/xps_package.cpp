@@ -7,6 +7,7 @@
 
 #include "host/package/ascii.h"
 #include "host/package/host_error.h"
+#include "host/package/part_limits.h"
 #include "host/package/part_name.h"
 #include "host/package/xml_markup.h"
 
@@ -208,6 +209,9 @@ void CXpsPackage::AddPart(std::string name, std::span<const std::uint32_t> items
     itemOrder_.push_back(item);
     part.size += archive_.Items()[item].size;
   }
+  // Each piece was checked against its compressed size; their sum is not
+  // yet bounded.
+  CheckSizeCeiling(Path() + ": " + part.name, part.size, kMaxPartSize, "a part");
   parts_.push_back(std::move(part));
 }
 
@@ -237,7 +241,7 @@ void CXpsPackage::ReadContentTypes() {
   holder.firstItem = static_cast<std::uint32_t>(itemOrder_.size() - 1);
   holder.itemCount = 1;
   holder.size = archive_.Items()[item].size;
-  contentTypes_ = CContentTypes::Parse(ReadContent(holder));
+  contentTypes_ = CContentTypes::Parse(ReadContent(holder, kMaxMarkupPartSize, "the content types"));
   for (PackagePart& part : parts_) {
     std::optional<std::string> type = contentTypes_.Lookup(part.name);
     if (!type) ThrowInvalidInput(Path() + ": " + part.name + ": the part has no content type");
@@ -284,7 +288,7 @@ std::vector<PackageLink> CXpsPackage::ReadRelationships(std::string_view source)
   std::vector<PackageLink> links;
   const PackagePart* holder = RelationshipsPartOf(source);
   if (!holder) return links;
-  for (Relationship& relationship : ParseRelationships(ReadContent(*holder), holder->name)) {
+  for (Relationship& relationship : ParseRelationships(ReadContent(*holder, kMaxMarkupPartSize, "a relationships part"), holder->name)) {
     PackageLink link{std::move(relationship), nullptr};
     if (!link.relationship.external) {
       std::string problem;
@@ -340,7 +344,8 @@ std::unique_ptr<CByteSource> CXpsPackage::OpenContent(const PackagePart& part) c
   return std::make_unique<CPartSource>(archive_, part, ItemsOf(part));
 }
 
-std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part) const {
+std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part, std::uint64_t ceiling, const char* what) const {
+  CheckSizeCeiling(Path() + ": " + part.name, part.size, ceiling, what);
   CPartSource source(archive_, part, ItemsOf(part));
   std::vector<BYTE> bytes = ReadAllBytes(source);
   if (bytes.size() != part.size) ThrowInvalidInput(part.name + ": the stored data is cut short", kHrFileCorrupt);

@@ -78,7 +78,9 @@ class CXpsPackage {
 
   // The content of part, read as it is consumed.
   std::unique_ptr<CByteSource> OpenContent(const PackagePart& part) const;
-  std::vector<BYTE> ReadContent(const PackagePart& part) const;
+  // The whole content of part, which must hold no more than ceiling bytes
+  // (for the message: what "may hold" that much, e.g. "a print ticket").
+  std::vector<BYTE> ReadContent(const PackagePart& part, std::uint64_t ceiling, const char* what) const;
 
   // Copies the ZIP items of part into writer as they are stored, under the
   // same names, checking their data against their checksums on the way.

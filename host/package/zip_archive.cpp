@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include "host/package/host_error.h"
+#include "host/package/part_limits.h"
 
 namespace {
 
@@ -21,6 +22,15 @@ std::string OpenErrorText(int code) {
   }
   zip_error_fini(&error);
   return text;
+}
+
+// Whether the compressed bytes of item can hold the content it declares: a
+// stored item holds exactly them, a deflated one at most what deflate can
+// expand them to. A size beyond that is made up, and must not decide how
+// much is read or kept.
+bool CanHoldDeclaredSize(const ZipItemInfo& item) {
+  if (item.method == kZipStored) return item.size == item.compressedSize;
+  return item.compressedSize >= item.size / kMaxDeflateRatio + (item.size % kMaxDeflateRatio != 0);
 }
 
 }  // namespace
@@ -50,6 +60,13 @@ CZipArchive::CZipArchive(const std::string& path) : path_(path) {
       item.crc = stat.crc;
       item.method = static_cast<std::uint16_t>(stat.comp_method);
       item.modified = stat.mtime;
+      if (!CanHoldDeclaredSize(item)) {
+        const std::string stored = std::to_string(item.compressedSize);
+        ThrowInvalidInput(path + ": /" + rawName + ": the ZIP item declares " + std::to_string(item.size) +
+                          " bytes of content" +
+                          (item.method == kZipStored ? " but stores " + stored
+                                                     : ", more than its " + stored + " compressed bytes can hold"));
+      }
       items_.push_back(std::move(item));
     }
   } catch (...) {

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host/package/part_limits.h"
 #include "host/package/part_links.h"
 #include "host/package/part_name.h"
 #include "host/pipeline/part_iterator.h"
@@ -72,6 +73,11 @@ HRESULT CHostTicketedPart<Interface>::GetPrintTicket(IPartPrintTicket** ticket) 
     this->job_->Registry().LoadLinks(*this->record_);
     PartLink* link = FindLink(*this->record_, kPrintTicketType);
     if (!link || !link->target) return kHrNotFound;
+    // The filter reads a ticket whole, and merges it more than once.
+    if (const PackagePart* input = link->target->input) {
+      CheckSizeCeiling(this->job_->Package().Path() + ": " + input->name, input->size, kMaxTicketSize,
+                       "a print ticket");
+    }
     *ticket = new CHostPrintTicketPart(this->job_, link->target);
     return S_OK;
   });

@@ -172,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteDamaged(d, [](auto& e) { e.push_back({"DOCUMENTS/1/FixedDocument.fdoc", "x"}); });
                       },
                       "name the same part"},
+        MalformedCase{"SizeItsDataCannotHold",
+                      [](const CTempDir& d) {
+                        WriteZipDeclaring(d.Path("in.xps"), MakeXpsEntries({}),
+                                          {{"Documents/1/Pages/2.fpage", (std::uint64_t{4} << 30) - 2}}, false);
+                      },
+                      "in.xps: /Documents/1/Pages/2.fpage: the ZIP item declares 4294967294 bytes of content"},
+        MalformedCase{"Zip64SizeOf2To63",
+                      [](const CTempDir& d) {
+                        WriteZipDeclaring(d.Path("in.xps"), MakeXpsEntries({}),
+                                          {{"_rels/.rels", std::uint64_t{1} << 63}}, true);
+                      },
+                      "in.xps: /_rels/.rels: the ZIP item declares 9223372036854775808 bytes of content"},
         MalformedCase{"CorruptPartData",
                       [](const CTempDir& d) {
                         std::vector<ZipEntry> entries = MakeXpsEntries({});
@@ -296,6 +308,28 @@ INSTANTIATE_TEST_SUITE_P(
                                                          d.Path("out.xps")};
                        },
                        3, "none.xml: cannot read the print ticket"},
+        RefusedRunCase{"TicketIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", d.Root() + "/", d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "/: cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"JobTicketIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--job-ticket", d.Root(), d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       3, "cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"WatermarkOverAJobTicketThatIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "x", "--job-ticket", d.Root(), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"TicketWithoutEnd",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", "/dev/zero", d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       3, "/dev/zero: more than the 4 MiB a print ticket may hold"},
         RefusedRunCase{"ModuleMissing",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{"--filter", d.Path("none.so"), d.Path("in.xps"),
@@ -366,6 +400,41 @@ TEST(Command, RefusesAnInputTicketItCannotWriteInto) {
   ExpectOneLineError(run, "in.xps: /Metadata/Sequence_PT.xml: not a print ticket");
   EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
 }
+
+struct OversizedTicketCase {
+  const char* name;
+  const char* ticket;  // the item made larger than a print ticket may be
+  std::vector<std::string> options;
+};
+
+class OversizedTicket : public ::testing::TestWithParam<OversizedTicketCase> {};
+
+// The filter reads tickets whole and merges them more than once, so a
+// ticket the package holds has a ceiling, whether the command reads it (to
+// write the watermark options in) or the filter does.
+TEST_P(OversizedTicket, IsRefusedNamingTheTicket) {
+  CTempDir dir;
+  XpsShape shape;
+  shape.sequenceTicket = shape.pageTickets = true;
+  std::vector<ZipEntry> entries = MakeXpsEntries(shape);
+  Edit(entries, GetParam().ticket, "</psf:PrintTicket>", "<!--" + std::string(5 << 20, ' ') + "--></psf:PrintTicket>");
+  WriteZip(dir.Path("in.xps"), entries);
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.insert(arguments.end(), {dir.Path("in.xps"), dir.Path("out.xps")});
+  const ProcessResult run = RunCommand(arguments);
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  EXPECT_NE(run.err.find(std::string("in.xps: /") + GetParam().ticket + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bytes, more than the 4 MiB a print ticket may hold"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, OversizedTicket,
+    ::testing::Values(OversizedTicketCase{"SequenceTicketUnderWatermarkOptions", "Metadata/Sequence_PT.xml", {"--text", "x"}},
+                      OversizedTicketCase{"SequenceTicketReadByTheFilter", "Metadata/Sequence_PT.xml", {}},
+                      OversizedTicketCase{"PageTicketReadByTheFilter", "Documents/1/Metadata/Page_2_PT.xml",
+                                          {"--text", "x"}}),
+    CaseName());
 
 TEST(Command, ShowsProgressOnATerminal) {
   // script(1) gives the command a terminal for its standard error.
