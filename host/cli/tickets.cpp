@@ -79,8 +79,8 @@ std::shared_ptr<const std::vector<BYTE>> ReadTicketFile(const std::string& path)
   return bytes;
 }
 
-SequenceTicket ReadSequenceTicket(const std::string& packagePath) {
-  const CXpsPackage package(packagePath);
+SequenceTicket ReadSequenceTicket(const std::string& packagePath, const std::string& packageName) {
+  const CXpsPackage package(packagePath, packageName);
   const PackagePart& sequence = package.FixedRepresentation();
   for (const PackageLink& link : package.ReadRelationships(sequence.name)) {
     if (link.target && IsType(kPrintTicketType, link.relationship.type)) {

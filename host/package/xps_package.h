@@ -49,9 +49,11 @@ struct PackageLink {
 
 class CXpsPackage {
  public:
-  explicit CXpsPackage(const std::string& path);
+  // Opens the package at path; messages name it name, when given.
+  explicit CXpsPackage(const std::string& path, const std::string& name = {});
 
-  const std::string& Path() const { return archive_.Path(); }
+  // The package as messages name it.
+  const std::string& Name() const { return archive_.Name(); }
   const std::vector<PackagePart>& Parts() const { return parts_; }
   const CContentTypes& ContentTypes() const { return contentTypes_; }
   XpsFlavour Flavour() const { return flavour_; }

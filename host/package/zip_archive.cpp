@@ -35,10 +35,10 @@ bool CanHoldDeclaredSize(const ZipItemInfo& item) {
 
 }  // namespace
 
-CZipArchive::CZipArchive(const std::string& path) : path_(path) {
+CZipArchive::CZipArchive(const std::string& path, const std::string& name) : name_(name.empty() ? path : name) {
   int code = 0;
   archive_ = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
-  if (!archive_) ThrowInvalidInput(path + ": " + OpenErrorText(code));
+  if (!archive_) ThrowInvalidInput(name_ + ": " + OpenErrorText(code));
   try {
     const zip_int64_t count = zip_get_num_entries(archive_, 0);
     items_.reserve(static_cast<std::size_t>(count));
@@ -47,12 +47,12 @@ CZipArchive::CZipArchive(const std::string& path) : path_(path) {
       zip_stat_init(&stat);
       const char* rawName = zip_get_name(archive_, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
       if (!rawName || zip_stat_index(archive_, static_cast<zip_uint64_t>(index), 0, &stat) != 0) {
-        ThrowInvalidInput(path + ": item " + std::to_string(index) + ": " + ErrorText(zip_get_error(archive_)));
+        ThrowInvalidInput(name_ + ": item " + std::to_string(index) + ": " + ErrorText(zip_get_error(archive_)));
       }
       ZipItemInfo item;
-      if (stat.encryption_method != ZIP_EM_NONE) ThrowInvalidInput(path + ": " + rawName + ": the item is encrypted");
+      if (stat.encryption_method != ZIP_EM_NONE) ThrowInvalidInput(name_ + ": " + rawName + ": the item is encrypted");
       if (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE) {
-        ThrowInvalidInput(path + ": " + rawName + ": compression method " + std::to_string(stat.comp_method) +
+        ThrowInvalidInput(name_ + ": " + rawName + ": compression method " + std::to_string(stat.comp_method) +
                           " is not allowed in a package (only stored and deflated)");
       }
       item.size = stat.size;
@@ -62,7 +62,7 @@ CZipArchive::CZipArchive(const std::string& path) : path_(path) {
       item.modified = stat.mtime;
       if (!CanHoldDeclaredSize(item)) {
         const std::string stored = std::to_string(item.compressedSize);
-        ThrowInvalidInput(path + ": /" + rawName + ": the ZIP item declares " + std::to_string(item.size) +
+        ThrowInvalidInput(name_ + ": /" + rawName + ": the ZIP item declares " + std::to_string(item.size) +
                           " bytes of content" +
                           (item.method == kZipStored ? " but stores " + stored
                                                      : ", more than its " + stored + " compressed bytes can hold"));
@@ -85,7 +85,7 @@ const char* CZipArchive::ItemName(std::size_t index) const {
 std::unique_ptr<CZipItemReader> CZipArchive::Open(std::size_t index, bool raw) const {
   zip_file_t* file = zip_fopen_index(archive_, index, raw ? ZIP_FL_COMPRESSED : 0);
   if (!file) {
-    ThrowInvalidInput(path_ + ": " + ItemName(index) + ": " + ErrorText(zip_get_error(archive_)), kHrFileCorrupt);
+    ThrowInvalidInput(name_ + ": " + ItemName(index) + ": " + ErrorText(zip_get_error(archive_)), kHrFileCorrupt);
   }
   return std::make_unique<CZipItemReader>(file, ItemName(index));
 }

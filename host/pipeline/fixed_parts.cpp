@@ -76,7 +76,7 @@ HRESULT CHostTicketedPart<Interface>::GetPrintTicket(IPartPrintTicket** ticket) 
     std::shared_ptr<PartRecord> target = this->job_->Registry().Target(*link);
     // The filter reads a ticket whole, and merges it more than once.
     if (const PackagePart* input = target->input; input && !target->content) {
-      CheckSizeCeiling(this->job_->Package().Path() + ": " + input->name, input->size, kMaxTicketSize,
+      CheckSizeCeiling(this->job_->Package().Name() + ": " + input->name, input->size, kMaxTicketSize,
                        "a print ticket");
     }
     *ticket = new CHostPrintTicketPart(this->job_, std::move(target));
