@@ -1,7 +1,9 @@
 // Fuzz target of the host's package reader: any bytes as an .xps package,
 // opened as the command opens its input, then walked as the pipeline walks
 // it: the relationships of the root and of every part, the documents of the
-// fixed representation and their pages, and the content of every part.
+// fixed representation and their pages, and the content of every part; and
+// written as a pass-through job writes it, following every relationship
+// (cycles and long chains included) through the part records.
 // Errors are fine; what must hold for every input:
 //   - every failure is a CHostError reporting invalid input, with a message;
 //   - a package that opens names each part "/..." and finds each part by its
@@ -25,6 +27,7 @@
 #include <string>
 
 #include "host/package/host_error.h"
+#include "host/package/package_writer.h"
 #include "host/package/xps_package.h"
 
 namespace {
@@ -97,6 +100,21 @@ void Walk(const CXpsPackage& package) {
   }
 }
 
+// Sends the root, the sequence, the documents and the pages to a package
+// writer, as the pipeline does when the filter passes everything through.
+void WritePassThrough(const CXpsPackage& package) {
+  CPartRegistry registry(package);
+  COutputFile output(memfd_create("output", MFD_CLOEXEC), "output");
+  CPackageWriter writer(registry, output);
+  writer.Send(*registry.Root());
+  writer.Send(*registry.ForInput(package.FixedRepresentation()));
+  for (const PackagePart* document : package.ReadDocumentReferences(package.FixedRepresentation())) {
+    writer.Send(*registry.ForInput(*document));
+    for (const PackagePart* page : package.ReadPageReferences(*document)) writer.Send(*registry.ForInput(*page));
+  }
+  writer.Finish();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -104,6 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Tolerate([&] {
     const CXpsPackage package(file.Path());
     Walk(package);
+    Tolerate([&] { WritePassThrough(package); });
   });
   return 0;
 }

@@ -90,6 +90,8 @@ std::string HelpText() {
 
 Runs the XPS package INPUT through the watermark filter as one print job
 and writes the result to OUTPUT. OUTPUT appears only when the job succeeds.
+"-" as INPUT reads standard input, "-" as OUTPUT writes standard output.
+A print ticket may hold at most 4 MiB, a part of INPUT at most 1 GiB.
 
 Options:
   --ticket FILE      per-user default print ticket (a minimal one is built in)

@@ -1,13 +1,16 @@
 #include "host/cli/run_command.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
 #include "host/pipeline/filter_module.h"
@@ -57,9 +60,13 @@ std::string DefaultFilterModulePath() {
   return self.substr(0, self.rfind('/') + 1) + kModuleFileName;
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
+// Whether INPUT and OUTPUT are one regular file, which the job would
+// replace while it reads it; "-" stands for the standard stream.
+bool SameFile(const std::string& input, const std::string& output) {
   struct stat first{}, second{};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+  const bool inputFound = input == "-" ? fstat(STDIN_FILENO, &first) == 0 : stat(input.c_str(), &first) == 0;
+  const bool outputFound = output == "-" ? fstat(STDOUT_FILENO, &second) == 0 : stat(output.c_str(), &second) == 0;
+  return inputFound && outputFound && S_ISREG(first.st_mode) && first.st_dev == second.st_dev &&
          first.st_ino == second.st_ino;
 }
 
@@ -123,12 +130,13 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
 // The job's ticket with the command's settings written in, starting from
 // the --job-ticket file, else the input's own sequence ticket, else an empty
 // ticket.
-std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions& options) {
+std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions& options,
+                                                            const PrintJobSettings& settings) {
   if (options.jobTicketFile) {
     return BuildJobTicket(*ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile, options.watermark);
   }
-  if (const SequenceTicket own = ReadSequenceTicket(options.input); own.content) {
-    return BuildJobTicket(*own.content, options.input + ": " + own.partName, options.watermark);
+  if (const SequenceTicket own = ReadSequenceTicket(settings.inputPath, settings.inputName); own.content) {
+    return BuildJobTicket(*own.content, settings.inputName + ": " + own.partName, options.watermark);
   }
   return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
 }
@@ -136,6 +144,9 @@ std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  // A reader of OUTPUT that goes away is a write error to report, not a
+  // signal to die of.
+  signal(SIGPIPE, SIG_IGN);
   // The module outlives the job, which may hold its filter until the end.
   CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath()));
   CPrintJob job(std::move(settings));
@@ -156,18 +167,30 @@ ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
 }  // namespace
 
 ExitStatus RunCommand(const CommandOptions& options) {
-  if (options.input == options.output || SameFile(options.input, options.output)) {
+  if ((options.input == options.output && options.input != "-") || SameFile(options.input, options.output)) {
     Report("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
   }
+  // A closed standard stream would be taken by the next file opened.
+  const bool inputClosed = options.input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0;
+  const bool outputClosed = options.output == "-" && fcntl(STDOUT_FILENO, F_GETFD) < 0;
+  if (inputClosed || outputClosed) {
+    Report(inputClosed ? "standard input is closed" : "standard output is closed");
+    return inputClosed ? kExitInvalidInput : kExitEnvironment;
+  }
   try {
     PrintJobSettings settings;
-    settings.inputPath = options.input;
+    settings.inputPath = settings.inputName = options.input;
+    std::optional<CSpooledInput> spooledInput;
+    if (options.input == "-") {
+      settings.inputPath = spooledInput.emplace().Path();
+      settings.inputName = CSpooledInput::kName;
+    }
     settings.outputPath = options.output;
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
     if (options.watermark.Any()) {
-      settings.jobTicket = BuildCommandTicket(options);
+      settings.jobTicket = BuildCommandTicket(options, settings);
     } else if (options.jobTicketFile) {
       settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
     }

@@ -24,5 +24,7 @@ struct SequenceTicket {
   std::shared_ptr<const std::vector<BYTE>> content;
 };
 
-// Throws CHostError (invalid input) for a package that cannot be read.
-SequenceTicket ReadSequenceTicket(const std::string& packagePath);
+// The package at packagePath, named packageName in messages. Throws
+// CHostError (invalid input) for a package that cannot be read, or a ticket
+// above the ceiling of a print ticket.
+SequenceTicket ReadSequenceTicket(const std::string& packagePath, const std::string& packageName);

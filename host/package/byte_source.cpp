@@ -11,14 +11,12 @@ std::size_t CMemorySource::Read(BYTE* buffer, std::size_t size) {
 }
 
 std::vector<BYTE> ReadAllBytes(CByteSource& source) {
+  // Grown by what the content holds, never sized by what it claims.
   source.Rewind();
-  std::vector<BYTE> bytes(static_cast<std::size_t>(source.Size()));
-  std::size_t filled = 0;
-  while (filled < bytes.size()) {
-    const std::size_t got = source.Read(bytes.data() + filled, bytes.size() - filled);
-    if (got == 0) break;
-    filled += got;
+  std::vector<BYTE> bytes;
+  std::vector<BYTE> chunk(1 << 16);
+  while (const std::size_t got = source.Read(chunk.data(), chunk.size())) {
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(got));
   }
-  bytes.resize(filled);
   return bytes;
 }

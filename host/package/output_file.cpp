@@ -70,7 +70,3 @@ void COutputFile::Patch(std::uint64_t offset, const void* bytes, std::size_t siz
   }
 }
 
-void COutputFile::Sync() {
-  Flush();
-  if (::fsync(fd_) != 0) Fail("flush");
-}

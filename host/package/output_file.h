@@ -22,8 +22,6 @@ class COutputFile {
   void Patch(std::uint64_t offset, const void* bytes, std::size_t size);
   // Everything written so far reaches the file.
   void Flush();
-  // ... and the disk.
-  void Sync();
   std::uint64_t Position() const { return position_; }
   const std::string& Path() const { return path_; }
 

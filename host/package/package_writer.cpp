@@ -11,16 +11,38 @@ CPackageWriter::CPackageWriter(CPartRegistry& registry, COutputFile& file, ZipFo
 
 void CPackageWriter::Send(PartRecord& record) {
   if (finished_) ThrowUsageError(E_UNEXPECTED, record.name + ": sent after the output was completed");
-  if (record.kind != PartKind::kPackageRoot) {
-    WritePart(record);
+  if (record.kind == PartKind::kPackageRoot) {
+    if (rootKept_) return;
+    record.sent = true;
+    rootKept_ = true;
+  } else if (!WritePart(record)) {
     return;
   }
-  if (rootKept_) return;
-  registry_.LoadLinks(record);
-  record.sent = true;
-  WriteTargets(record);
-  KeepLinks(record);
-  rootKept_ = true;
+  WriteReached(record);
+}
+
+void CPackageWriter::WriteReached(PartRecord& first) {
+  // Depth first, in the order of each part's relationships, with a stack of
+  // its own: a client can chain relationships as deep as it likes.
+  std::vector<std::uint32_t> pending;  // ids of the targets still to visit, the next on top
+  auto visit = [&](PartRecord& record) {
+    registry_.LoadLinks(record);
+    KeepLinks(record);
+    for (auto link = record.links.rbegin(); link != record.links.rend(); ++link) {
+      if (link->IsInternal()) pending.push_back(link->target);
+    }
+    registry_.ReleaseWritten(record.id);
+  };
+  visit(first);
+  while (!pending.empty()) {
+    const std::shared_ptr<PartRecord> target = registry_.Record(pending.back());
+    pending.pop_back();
+    // The pipeline's own parts are sent by the filter; a relationship to one
+    // stays only if it is. Relationships parts are written at the end, as
+    // relationships.
+    if (IsDocumentStructure(target->kind) || IsRelationshipsPartName(target->name)) continue;
+    if (WritePart(*target)) visit(*target);
+  }
 }
 
 void CPackageWriter::MarkWritten(std::uint32_t id) {
@@ -34,15 +56,15 @@ void CPackageWriter::ListInputPart(const PackagePart& part, std::string_view con
   if (contentType != part.contentType) listed_.push_back({part.name, std::string(contentType)});
 }
 
-void CPackageWriter::WritePart(PartRecord& record) {
-  if (record.sent) return;
+bool CPackageWriter::WritePart(PartRecord& record) {
+  if (record.sent) return false;
   if (IsWritten(record.id)) {
     // Another record of the same input part (a page listed twice): the
     // output holds it already, unless this one carries other content.
     if (record.content) {
       ThrowUsageError(kHrAlreadyExists, record.name + ": a part of that name was already sent with other content");
     }
-    return;
+    return false;
   }
   if (record.writing) {
     ThrowUsageError(E_UNEXPECTED, record.name + ": sent while its write stream is still open");
@@ -56,9 +78,7 @@ void CPackageWriter::WritePart(PartRecord& record) {
   }
   record.sent = true;
   WriteContent(record);
-  registry_.LoadLinks(record);
-  WriteTargets(record);
-  KeepLinks(record);
+  return true;
 }
 
 std::string CPackageWriter::WrittenContentType(const PartRecord& record) const {
@@ -98,17 +118,6 @@ void CPackageWriter::WriteContent(PartRecord& record) {
   zip_.AddItem(std::string_view(record.name).substr(1), *source, record.compression, now_);
 }
 
-void CPackageWriter::WriteTargets(PartRecord& record) {
-  // The pipeline's own parts are sent by the filter; a relationship to one
-  // stays only if it is. Relationships parts are written at the end, as
-  // relationships.
-  for (PartLink& link : record.links) {
-    if (link.target && !IsDocumentStructure(link.target->kind) && !IsRelationshipsPartName(link.target->name)) {
-      WritePart(*link.target);
-    }
-  }
-}
-
 void CPackageWriter::KeepLinks(PartRecord& record) {
   WrittenLinks kept;
   kept.source = record.input;
@@ -118,7 +127,7 @@ void CPackageWriter::KeepLinks(PartRecord& record) {
   if (record.links.empty() && !kept.inputRelationships) return;
   kept.edited = record.linksEdited;
   for (const PartLink& link : record.links) {
-    kept.targets.push_back(link.target ? link.target->id : kExternalTarget);
+    kept.targets.push_back(link.target);
     if (kept.edited) kept.relationships.push_back(link.relationship);
   }
   links_.push_back(std::move(kept));

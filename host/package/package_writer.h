@@ -48,15 +48,17 @@ class CPackageWriter {
   struct WrittenLinks {
     const PackagePart* source = nullptr;  // null for the package root
     const PackagePart* inputRelationships = nullptr;
-    std::vector<std::uint32_t> targets;
+    std::vector<std::uint32_t> targets;  // ids, or kExternalTarget
     bool edited = false;
     std::vector<Relationship> relationships;  // when edited
   };
-  static constexpr std::uint32_t kExternalTarget = 0xFFFFFFFFu;
 
-  void WritePart(PartRecord& record);
+  // Writes record's content unless it is written already; false then.
+  bool WritePart(PartRecord& record);
   void WriteContent(PartRecord& record);
-  void WriteTargets(PartRecord& record);
+  // Keeps first's relationships, and writes every part they reach that does
+  // not travel through the pipeline by itself, with its relationships.
+  void WriteReached(PartRecord& first);
   void KeepLinks(PartRecord& record);
   void WriteRelationships(const WrittenLinks& written);
   void WriteContentTypes();

@@ -3,7 +3,8 @@
 // change: the print ticket of the sequence, a document or a page, the
 // required resources of a page, the thumbnail of the package. Every change
 // marks the record's relationships as edited, so that the writer writes them
-// anew instead of copying the input's.
+// anew instead of copying the input's. Targets are found through the
+// registry, which holds or makes their records.
 
 #include <memory>
 #include <string_view>
@@ -17,21 +18,22 @@ PartLink* FindLink(PartRecord& record, std::string_view type);
 
 // Points the print-ticket relationship of record at ticket (adding one in
 // the package's flavour when there is none).
-void SetPrintTicket(PartRecord& record, const std::shared_ptr<PartRecord>& ticket, XpsFlavour flavour);
+void SetPrintTicket(PartRecord& record, const PartRecord& ticket, XpsFlavour flavour);
 
 // Points the thumbnail relationship of record at thumbnail (adding one).
-void SetThumbnail(PartRecord& record, const std::shared_ptr<PartRecord>& thumbnail);
+void SetThumbnail(PartRecord& record, const PartRecord& thumbnail);
 
 // The required resources of a page, in the order of its relationships.
-std::vector<std::shared_ptr<PartRecord>> RequiredResources(PartRecord& page);
+std::vector<std::shared_ptr<PartRecord>> RequiredResources(CPartRegistry& registry, const PartRecord& page);
 
 // The required resource of page with a name equivalent to name, or null.
-std::shared_ptr<PartRecord> FindRequiredResource(PartRecord& page, std::string_view name);
+std::shared_ptr<PartRecord> FindRequiredResource(CPartRegistry& registry, const PartRecord& page,
+                                                 std::string_view name);
 
 // Makes resource a required resource of page; nothing changes when it
 // already is one.
-void AddRequiredResource(PartRecord& page, const std::shared_ptr<PartRecord>& resource, XpsFlavour flavour);
+void AddRequiredResource(PartRecord& page, const PartRecord& resource, XpsFlavour flavour);
 
 // Removes the required-resource relationships of page to name; false when
 // there was none.
-bool RemoveRequiredResource(PartRecord& page, std::string_view name);
+bool RemoveRequiredResource(const CPartRegistry& registry, PartRecord& page, std::string_view name);

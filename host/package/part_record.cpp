@@ -79,7 +79,7 @@ std::shared_ptr<PartRecord> CPartRegistry::CreateNew(const std::string& name, Pa
     ThrowUsageError(E_INVALIDARG, name + ": the name of a relationships part, of the content types or of a piece");
   }
   const std::string key = PartNameKey(name);
-  if (package_.Find(name) || created_.count(key)) {
+  if (package_.Find(name) || createdNames_.count(key)) {
     ThrowUsageError(kHrAlreadyExists, name + ": the package already has a part of that name");
   }
   auto record = std::make_shared<PartRecord>();
@@ -88,16 +88,32 @@ std::shared_ptr<PartRecord> CPartRegistry::CreateNew(const std::string& name, Pa
   record->kind = kind;
   record->contentType = std::string(contentType);
   record->linksLoaded = true;  // a new part has no relationships
-  created_.emplace(key, record);
+  createdNames_.emplace(key, record->id);
+  created_.push_back(record);
   return record;
 }
+
+std::shared_ptr<PartRecord> CPartRegistry::Record(std::uint32_t id) {
+  const std::vector<PackagePart>& parts = package_.Parts();
+  if (id < parts.size()) return ForInput(parts[id]);
+  return created_.at(id - parts.size());
+}
+
+const std::string& CPartRegistry::NameOf(std::uint32_t id) const {
+  const std::vector<PackagePart>& parts = package_.Parts();
+  return id < parts.size() ? parts[id].name : created_.at(id - parts.size())->name;
+}
+
+void CPartRegistry::KeepChanged(const std::shared_ptr<PartRecord>& record) {
+  if (record->input) changed_.emplace(record->id, record);
+}
+
+void CPartRegistry::ReleaseWritten(std::uint32_t id) { changed_.erase(id); }
 
 void CPartRegistry::LoadLinks(PartRecord& record) {
   if (record.linksLoaded) return;
   for (PackageLink& link : package_.ReadRelationships(record.name)) {
-    PartLink loaded{std::move(link.relationship), nullptr};
-    if (link.target) loaded.target = ForInput(*link.target);
-    record.links.push_back(std::move(loaded));
+    record.links.push_back({std::move(link.relationship), link.target ? link.target->id : kExternalTarget});
   }
   record.linksLoaded = true;
 }

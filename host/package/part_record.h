@@ -39,17 +39,22 @@ constexpr bool IsDocumentStructure(PartKind kind) {
          kind == PartKind::kFixedPage;
 }
 
-struct PartRecord;
-
-// One relationship of a part.
-struct PartLink {
-  Relationship relationship;           // Id, type, target as written, external
-  std::shared_ptr<PartRecord> target;  // the internal target; null for an external one
-};
-
 // The id of the package root's record; other records have the id of their
 // input part, or one above the input's ids for a part the filter created.
 inline constexpr std::uint32_t kPackageRootId = 0xFFFFFFFFu;
+// The target of a relationship that points outside the package.
+inline constexpr std::uint32_t kExternalTarget = 0xFFFFFFFEu;
+
+// One relationship of a part. Its target is named by id, not held: the
+// relationships of a package may form cycles (a part related to itself, two
+// parts to each other), which shared ownership would never free.
+// CPartRegistry::Target gives the target's record.
+struct PartLink {
+  Relationship relationship;              // Id, type, target as written, external
+  std::uint32_t target = kExternalTarget;  // the internal target's id
+
+  bool IsInternal() const { return target != kExternalTarget; }
+};
 
 struct PartRecord {
   std::string name;                   // the part name; for an input part, as the input spells it
@@ -78,6 +83,13 @@ struct PartRecord {
 
 // Hands out one record per part, so that every object standing for a part
 // sees the changes made through the others.
+//
+// Who holds a record: the pipeline objects that stand for its part, the
+// package writer while it writes it, and the registry itself for the
+// package root, for every part the filter created, and for an input part the
+// filter changed, until it is written. An unchanged input part's record
+// lives only while something uses it; asked for again, it is made afresh
+// from the input, which describes it fully.
 class CPartRegistry {
  public:
   explicit CPartRegistry(const CXpsPackage& package);
@@ -86,6 +98,20 @@ class CPartRegistry {
 
   // The record of an input part: the same one while anybody holds it.
   std::shared_ptr<PartRecord> ForInput(const PackagePart& part);
+  // The record of the part with id, an input part's or a new part's.
+  std::shared_ptr<PartRecord> Record(std::uint32_t id);
+  // The record link points at; null for an external target.
+  std::shared_ptr<PartRecord> Target(const PartLink& link) {
+    return link.IsInternal() ? Record(link.target) : nullptr;
+  }
+  // The part name of the part with id.
+  const std::string& NameOf(std::uint32_t id) const;
+
+  // Keeps record, which the filter changed, until ReleaseWritten: its
+  // changes must reach the output even when no pipeline object holds it.
+  void KeepChanged(const std::shared_ptr<PartRecord>& record);
+  // The part with id is in the output; the registry need not keep it.
+  void ReleaseWritten(std::uint32_t id);
   // The record of the package root.
   const std::shared_ptr<PartRecord>& Root() const { return root_; }
 
@@ -110,6 +136,8 @@ class CPartRegistry {
   const CXpsPackage& package_;
   std::shared_ptr<PartRecord> root_;
   std::unordered_map<std::uint32_t, std::weak_ptr<PartRecord>> inputs_;   // by id
-  std::unordered_map<std::string, std::shared_ptr<PartRecord>> created_;  // by part name key
+  std::unordered_map<std::uint32_t, std::shared_ptr<PartRecord>> changed_;  // input parts changed, by id
+  std::vector<std::shared_ptr<PartRecord>> created_;                      // by id, from the first after the input's
+  std::unordered_map<std::string, std::uint32_t> createdNames_;            // part name key -> id
   std::size_t insertionsSincePrune_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include "host/package/ascii.h"
 #include "host/package/host_error.h"
+#include "host/package/part_limits.h"
 #include "host/package/part_name.h"
 #include "host/package/xml_markup.h"
 
@@ -136,7 +137,7 @@ class CStoredDataCheck {
 
 }  // namespace
 
-CXpsPackage::CXpsPackage(const std::string& path) : archive_(path) {
+CXpsPackage::CXpsPackage(const std::string& path, const std::string& name) : archive_(path, name) {
   MapItems();
   ReadContentTypes();
   FindFixedRepresentation();
@@ -158,18 +159,18 @@ void CXpsPackage::MapItems() {
   for (std::uint32_t i = 0; i < items.size(); ++i) {
     const std::string itemName = archive_.ItemName(i);
     if (!itemName.empty() && itemName.back() == '/') {
-      if (items[i].size != 0) ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is a folder with content");
+      if (items[i].size != 0) ThrowInvalidInput(Name() + ": ZIP item \"" + itemName + "\" is a folder with content");
       continue;
     }
     if (EqualsIgnoringAsciiCase(itemName, kContentTypesItemName)) {
-      if (contentTypesItem_) ThrowInvalidInput(Path() + ": the package has two content types items");
+      if (contentTypesItem_) ThrowInvalidInput(Name() + ": the package has two content types items");
       contentTypesItem_ = i;
       continue;
     }
     std::optional<ZipPiece> piece = ParsePieceItemName(itemName);
     const std::string name = "/" + (piece ? piece->partItem : itemName);
     if (auto problem = PartNameProblem(name)) {
-      ThrowInvalidInput(Path() + ": ZIP item \"" + itemName + "\" is not a valid part name: it " + *problem);
+      ThrowInvalidInput(Name() + ": ZIP item \"" + itemName + "\" is not a valid part name: it " + *problem);
     }
     if (piece) {
       // Pieces of one part share their part's name (which a plain item may
@@ -187,7 +188,7 @@ void CXpsPackage::MapItems() {
     for (std::size_t n = 0; n < part.pieces.size(); ++n) {
       const Piece& piece = part.pieces[n];
       if (piece.index != n || piece.last != (n + 1 == part.pieces.size())) {
-        ThrowInvalidInput(Path() + ": " + part.name +
+        ThrowInvalidInput(Name() + ": " + part.name +
                           ": the pieces of the part are not numbered 0 to n with only the last marked last");
       }
       order.push_back(piece.item);
@@ -208,6 +209,9 @@ void CXpsPackage::AddPart(std::string name, std::span<const std::uint32_t> items
     itemOrder_.push_back(item);
     part.size += archive_.Items()[item].size;
   }
+  // Each piece was checked against its compressed size; their sum is not
+  // yet bounded.
+  CheckSizeCeiling(Name() + ": " + part.name, part.size, kMaxPartSize, "a part");
   parts_.push_back(std::move(part));
 }
 
@@ -221,7 +225,7 @@ void CXpsPackage::IndexParts() {
       const PackagePart& a = parts_[index_[first].second];
       const PackagePart& b = parts_[index_[other].second];
       if (PartNameKey(a.name) == PartNameKey(b.name)) {
-        ThrowInvalidInput(Path() + ": " + a.name + " and " + b.name +
+        ThrowInvalidInput(Name() + ": " + a.name + " and " + b.name +
                           " name the same part (part names compare without case)");
       }
     }
@@ -229,7 +233,7 @@ void CXpsPackage::IndexParts() {
 }
 
 void CXpsPackage::ReadContentTypes() {
-  if (!contentTypesItem_) ThrowInvalidInput(Path() + ": the package has no [Content_Types].xml");
+  if (!contentTypesItem_) ThrowInvalidInput(Name() + ": the package has no [Content_Types].xml");
   const auto item = static_cast<std::uint32_t>(*contentTypesItem_);
   itemOrder_.push_back(item);
   PackagePart holder;
@@ -237,10 +241,10 @@ void CXpsPackage::ReadContentTypes() {
   holder.firstItem = static_cast<std::uint32_t>(itemOrder_.size() - 1);
   holder.itemCount = 1;
   holder.size = archive_.Items()[item].size;
-  contentTypes_ = CContentTypes::Parse(ReadContent(holder));
+  contentTypes_ = CContentTypes::Parse(ReadContent(holder, kMaxMarkupPartSize, "the content types"));
   for (PackagePart& part : parts_) {
     std::optional<std::string> type = contentTypes_.Lookup(part.name);
-    if (!type) ThrowInvalidInput(Path() + ": " + part.name + ": the part has no content type");
+    if (!type) ThrowInvalidInput(Name() + ": " + part.name + ": the part has no content type");
     part.contentType = *contentTypeNames_.insert(std::move(*type)).first;
   }
 }
@@ -250,7 +254,7 @@ void CXpsPackage::FindFixedRepresentation() {
     const std::string& type = link.relationship.type;
     if (!IsType(kFixedRepresentationType, type) || !link.target) continue;
     if (!SameContentType(link.target->contentType, kFixedDocumentSequenceContentType)) {
-      ThrowInvalidInput(Path() + ": the fixed representation " + link.target->name +
+      ThrowInvalidInput(Name() + ": the fixed representation " + link.target->name +
                         " is not a FixedDocumentSequence (its content type is " + std::string(link.target->contentType) +
                         ")");
     }
@@ -258,7 +262,7 @@ void CXpsPackage::FindFixedRepresentation() {
     flavour_ = type == kFixedRepresentationType.openXps ? XpsFlavour::kOpenXps : XpsFlavour::kXps;
     return;
   }
-  ThrowInvalidInput(Path() + ": the package has no fixed representation (/_rels/.rels has no internal "
+  ThrowInvalidInput(Name() + ": the package has no fixed representation (/_rels/.rels has no internal "
                     "FixedRepresentation relationship)");
 }
 
@@ -284,7 +288,7 @@ std::vector<PackageLink> CXpsPackage::ReadRelationships(std::string_view source)
   std::vector<PackageLink> links;
   const PackagePart* holder = RelationshipsPartOf(source);
   if (!holder) return links;
-  for (Relationship& relationship : ParseRelationships(ReadContent(*holder), holder->name)) {
+  for (Relationship& relationship : ParseRelationships(ReadContent(*holder, kMaxMarkupPartSize, "a relationships part"), holder->name)) {
     PackageLink link{std::move(relationship), nullptr};
     if (!link.relationship.external) {
       std::string problem;
@@ -340,7 +344,8 @@ std::unique_ptr<CByteSource> CXpsPackage::OpenContent(const PackagePart& part) c
   return std::make_unique<CPartSource>(archive_, part, ItemsOf(part));
 }
 
-std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part) const {
+std::vector<BYTE> CXpsPackage::ReadContent(const PackagePart& part, std::uint64_t ceiling, const char* what) const {
+  CheckSizeCeiling(Name() + ": " + part.name, part.size, ceiling, what);
   CPartSource source(archive_, part, ItemsOf(part));
   std::vector<BYTE> bytes = ReadAllBytes(source);
   if (bytes.size() != part.size) ThrowInvalidInput(part.name + ": the stored data is cut short", kHrFileCorrupt);

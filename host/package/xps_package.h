@@ -49,9 +49,11 @@ struct PackageLink {
 
 class CXpsPackage {
  public:
-  explicit CXpsPackage(const std::string& path);
+  // Opens the package at path; messages name it name, when given.
+  explicit CXpsPackage(const std::string& path, const std::string& name = {});
 
-  const std::string& Path() const { return archive_.Path(); }
+  // The package as messages name it.
+  const std::string& Name() const { return archive_.Name(); }
   const std::vector<PackagePart>& Parts() const { return parts_; }
   const CContentTypes& ContentTypes() const { return contentTypes_; }
   XpsFlavour Flavour() const { return flavour_; }
@@ -78,7 +80,9 @@ class CXpsPackage {
 
   // The content of part, read as it is consumed.
   std::unique_ptr<CByteSource> OpenContent(const PackagePart& part) const;
-  std::vector<BYTE> ReadContent(const PackagePart& part) const;
+  // The whole content of part, which must hold no more than ceiling bytes
+  // (for the message: what "may hold" that much, e.g. "a print ticket").
+  std::vector<BYTE> ReadContent(const PackagePart& part, std::uint64_t ceiling, const char* what) const;
 
   // Copies the ZIP items of part into writer as they are stored, under the
   // same names, checking their data against their checksums on the way.

@@ -33,15 +33,17 @@ class CZipItemReader;
 class CZipArchive {
  public:
   // Opens path read-only and checks the archive's consistency. Throws
-  // CHostError (invalid input) naming the file: missing or unreadable, not a
-  // ZIP file, truncated, inconsistent, an encrypted item, an item stored with
-  // a method other than stored or deflated.
-  explicit CZipArchive(const std::string& path);
+  // CHostError (invalid input) naming the file (as name, when given):
+  // missing or unreadable, not a ZIP file, truncated, inconsistent, an
+  // encrypted item, an item stored with a method other than stored or
+  // deflated, an item declaring more content than its data can hold.
+  explicit CZipArchive(const std::string& path, const std::string& name = {});
   ~CZipArchive();
   CZipArchive(const CZipArchive&) = delete;
   CZipArchive& operator=(const CZipArchive&) = delete;
 
-  const std::string& Path() const { return path_; }
+  // The file as messages name it.
+  const std::string& Name() const { return name_; }
   const std::vector<ZipItemInfo>& Items() const { return items_; }
   // The name bytes of item index as stored (libzip keeps them while the
   // archive is open, so they are not copied).
@@ -51,7 +53,7 @@ class CZipArchive {
   std::unique_ptr<CZipItemReader> Open(std::size_t index, bool raw) const;
 
  private:
-  std::string path_;
+  std::string name_;
   zip* archive_ = nullptr;  // zip_discard frees it
   std::vector<ZipItemInfo> items_;
 };

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "host/package/part_limits.h"
 #include "host/package/part_links.h"
 #include "host/package/part_name.h"
 #include "host/pipeline/part_iterator.h"
@@ -46,8 +47,8 @@ HRESULT CHostXpsDocument::GetThumbnail(IPartThumbnail** thumbnail) {
   return HostCall(*job_, [&] {
     job_->Registry().LoadLinks(*root_);
     PartLink* link = FindLink(*root_, kThumbnailType);
-    if (!link || !link->target) return kHrNotFound;
-    *thumbnail = new CHostThumbnailPart(job_, link->target);
+    if (!link || !link->IsInternal()) return kHrNotFound;
+    *thumbnail = new CHostThumbnailPart(job_, job_->Registry().Target(*link));
     return S_OK;
   });
 }
@@ -59,7 +60,7 @@ HRESULT CHostXpsDocument::SetThumbnail(IPartThumbnail* thumbnail) {
     if (!record || IsDocumentStructure(record->kind)) ThrowForeignPart("the package", "the thumbnail");
     if (root_->sent) ThrowUsageError(E_UNEXPECTED, "the package thumbnail cannot change once the package was sent");
     job_->Registry().LoadLinks(*root_);
-    ::SetThumbnail(*root_, record);
+    ::SetThumbnail(*root_, *record);
     return S_OK;
   });
 }
@@ -71,8 +72,14 @@ HRESULT CHostTicketedPart<Interface>::GetPrintTicket(IPartPrintTicket** ticket) 
   return HostCall(*this->job_, [&] {
     this->job_->Registry().LoadLinks(*this->record_);
     PartLink* link = FindLink(*this->record_, kPrintTicketType);
-    if (!link || !link->target) return kHrNotFound;
-    *ticket = new CHostPrintTicketPart(this->job_, link->target);
+    if (!link || !link->IsInternal()) return kHrNotFound;
+    std::shared_ptr<PartRecord> target = this->job_->Registry().Target(*link);
+    // The filter reads a ticket whole, and merges it more than once.
+    if (const PackagePart* input = target->input; input && !target->content) {
+      CheckSizeCeiling(this->job_->Package().Name() + ": " + input->name, input->size, kMaxTicketSize,
+                       "a print ticket");
+    }
+    *ticket = new CHostPrintTicketPart(this->job_, std::move(target));
     return S_OK;
   });
 }
@@ -83,9 +90,9 @@ HRESULT CHostTicketedPart<Interface>::SetPrintTicket(IPartPrintTicket* ticket) {
   return HostCall(*this->job_, [&] {
     std::shared_ptr<PartRecord> record = RecordOf(ticket);
     if (!record || record->kind != PartKind::kPrintTicket) ThrowForeignPart(this->record_->name, "the print ticket");
-    this->RequireUnsent("its print ticket");
+    this->BeginChange("its print ticket");
     this->job_->Registry().LoadLinks(*this->record_);
-    ::SetPrintTicket(*this->record_, record, this->job_->Package().Flavour());
+    ::SetPrintTicket(*this->record_, *record, this->job_->Package().Flavour());
     return S_OK;
   });
 }
@@ -102,7 +109,7 @@ HRESULT CHostFixedPage::GetPagePart(LPCWSTR uri, IUnknown** part) {
     std::optional<std::string> name = ResolvePartReference(record_->name, Utf8FromWide(uri), &problem);
     if (!name) ThrowUsageError(E_INVALIDARG, record_->name + ": resource \"" + Utf8FromWide(uri) + "\" " + problem);
     job_->Registry().LoadLinks(*record_);
-    std::shared_ptr<PartRecord> resource = FindRequiredResource(*record_, *name);
+    std::shared_ptr<PartRecord> resource = FindRequiredResource(job_->Registry(), *record_, *name);
     if (!resource) return kHrNotFound;
     *part = CreateResourceObject(job_, resource);
     return S_OK;
@@ -113,7 +120,7 @@ HRESULT CHostFixedPage::GetWriteStream(IPrintWriteStream** stream) {
   if (!stream) return E_POINTER;
   *stream = nullptr;
   return HostCall(*job_, [&] {
-    RequireUnsent("its markup");
+    BeginChange("its markup");
     if (record_->writing) ThrowUsageError(E_UNEXPECTED, record_->name + ": a write stream is already open");
     *stream = new CHostWriteStream(job_, record_);
     return S_OK;
@@ -129,9 +136,9 @@ HRESULT CHostFixedPage::SetPagePart(IUnknown* part) {
         resource->kind == PartKind::kPackageRoot) {
       ThrowUsageError(E_INVALIDARG, record_->name + ": " + resource->name + " cannot be a page resource");
     }
-    RequireUnsent("its resources");
+    BeginChange("its resources");
     job_->Registry().LoadLinks(*record_);
-    AddRequiredResource(*record_, resource, job_->Package().Flavour());
+    AddRequiredResource(*record_, *resource, job_->Package().Flavour());
     return S_OK;
   });
 }
@@ -142,9 +149,9 @@ HRESULT CHostFixedPage::DeleteResource(LPCWSTR uri) {
     std::string problem;
     std::optional<std::string> name = ResolvePartReference(record_->name, Utf8FromWide(uri), &problem);
     if (!name) ThrowUsageError(E_INVALIDARG, record_->name + ": resource \"" + Utf8FromWide(uri) + "\" " + problem);
-    RequireUnsent("its resources");
+    BeginChange("its resources");
     job_->Registry().LoadLinks(*record_);
-    return RemoveRequiredResource(*record_, *name) ? S_OK : kHrNotFound;
+    return RemoveRequiredResource(job_->Registry(), *record_, *name) ? S_OK : kHrNotFound;
   });
 }
 
@@ -153,7 +160,7 @@ HRESULT CHostFixedPage::GetXpsPartIterator(IXpsPartIterator** iterator) {
   *iterator = nullptr;
   return HostCall(*job_, [&] {
     job_->Registry().LoadLinks(*record_);
-    *iterator = new CHostPartIterator(job_, RequiredResources(*record_));
+    *iterator = new CHostPartIterator(job_, RequiredResources(job_->Registry(), *record_));
     return S_OK;
   });
 }

@@ -66,7 +66,7 @@ HRESULT CHostPartBase::SetCompressionOf(EXpsCompressionOptions compression) {
       case Compression_Fast: chosen = ZipCompression::kFast; break;
       default: ThrowUsageError(E_INVALIDARG, record_->name + ": unknown compression option");
     }
-    RequireUnsent("its compression");
+    BeginChange("its compression");
     if (chosen != record_->compression) {
       record_->compression = chosen;
       record_->compressionChanged = true;
@@ -75,8 +75,9 @@ HRESULT CHostPartBase::SetCompressionOf(EXpsCompressionOptions compression) {
   });
 }
 
-void CHostPartBase::RequireUnsent(const char* change) const {
+void CHostPartBase::BeginChange(const char* change) {
   if (record_->sent) {
     ThrowUsageError(E_UNEXPECTED, record_->name + ": " + change + " cannot change once the part has been sent");
   }
+  job_->Registry().KeepChanged(record_);
 }

@@ -40,9 +40,11 @@ class CHostPartBase {
   HRESULT GetCompressionOf(EXpsCompressionOptions* compression);
   HRESULT SetCompressionOf(EXpsCompressionOptions compression);
 
-  // Throws CHostError (usage, E_UNEXPECTED) once the part has been sent:
-  // what the output holds can no longer change.
-  void RequireUnsent(const char* change) const;
+  // Called before every change to the part. Throws CHostError (usage,
+  // E_UNEXPECTED) once the part has been sent: what the output holds can no
+  // longer change. Otherwise the registry keeps the changed record until
+  // it is written, whoever still holds it.
+  void BeginChange(const char* change);
 
   std::shared_ptr<CJobContext> job_;
   std::shared_ptr<PartRecord> record_;

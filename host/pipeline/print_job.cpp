@@ -39,18 +39,15 @@ HRESULT AddVariant(IPrintPipelinePropertyBag* bag, LPCWSTR name, VARIANT& value)
 
 }  // namespace
 
-CPrintJob::CPrintJob(PrintJobSettings settings) : outputPath_(settings.outputPath) {
-  auto package = std::make_unique<CXpsPackage>(settings.inputPath);
-  std::string pattern = settings.outputPath + ".XXXXXX.part";
-  const int fd = mkstemps(pattern.data(), 5);
-  if (fd < 0) ThrowOutputError(settings.outputPath + ": cannot create a file beside it: " + std::strerror(errno));
-  temporaryPath_ = pattern;
+CPrintJob::CPrintJob(PrintJobSettings settings) {
+  auto package = std::make_unique<CXpsPackage>(settings.inputPath, settings.inputName);
+  destination_ = std::make_unique<COutputDestination>(settings.outputPath);
+  const int fd = destination_->OpenBuildFile();
   std::unique_ptr<COutputFile> output;
   try {
-    output = std::make_unique<COutputFile>(fd, temporaryPath_);
+    output = std::make_unique<COutputFile>(fd, destination_->Name());
   } catch (...) {
     close(fd);
-    Discard();
     throw;
   }
   try {
@@ -222,18 +219,10 @@ JobResult CPrintJob::Decide() const {
 
 void CPrintJob::Complete() {
   job_->Writer().Finish();
-  job_->Output().Sync();
-  // mkstemp made the file private; the output gets the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  if (chmod(temporaryPath_.c_str(), 0666 & ~mask) != 0 || rename(temporaryPath_.c_str(), outputPath_.c_str()) != 0) {
-    ThrowOutputError(outputPath_ + ": cannot put the output in place: " + std::strerror(errno));
-  }
-  temporaryPath_.clear();
+  job_->Output().Flush();
+  destination_->Commit();
 }
 
 void CPrintJob::Discard() {
-  if (temporaryPath_.empty()) return;
-  unlink(temporaryPath_.c_str());
-  temporaryPath_.clear();
+  if (destination_) destination_->Discard();
 }

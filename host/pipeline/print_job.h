@@ -1,15 +1,15 @@
 #pragma once
 // CPrintJob: one print job through one filter, as the pipeline runs it.
 //
-// The job opens the input package and a temporary output file beside the
-// output's name, builds the pipeline objects (provider, consumer,
+// The job opens the input package and the output's destination (see
+// COutputDestination), builds the pipeline objects (provider, consumer,
 // communicator, property bag, manager control, printer), initialises the
 // filter with them and runs StartOperation on a thread of its own. Cancel
 // (from any thread) makes the provider answer 0x8007003F and sends
 // ShutdownOperation. When the run is over, Finish decides the outcome from
-// what happened; only a job that succeeded completes the package and gives
-// it its final name. Any other outcome removes the temporary file: the
-// output's name is never touched, and the input never is.
+// what happened; only a job that succeeded completes the package and puts it
+// in place. Any other outcome drops what was built: the output is never
+// touched, and the input never is.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/package/output_destination.h"
 #include "host/pipeline/host_printer.h"
 #include "host/pipeline/job_context.h"
 #include "platform/com/comptr.h"
@@ -26,7 +27,8 @@
 
 struct PrintJobSettings {
   std::string inputPath;
-  std::string outputPath;
+  std::string inputName;   // the input as messages name it; empty for inputPath
+  std::string outputPath;  // "-" for standard output
   std::shared_ptr<const std::vector<BYTE>> userTicket;  // behind "PerUserPrintTicket"
   std::shared_ptr<const std::vector<BYTE>> jobTicket;   // replaces the sequence's ticket; null keeps it
   std::string printerName = "xps-watermark";
@@ -48,7 +50,7 @@ struct JobResult {
 class CPrintJob {
  public:
   // Throws CHostError: invalid input for a package that cannot be opened,
-  // output when the temporary file cannot be created.
+  // output when the output's destination cannot be opened.
   explicit CPrintJob(PrintJobSettings settings);
   ~CPrintJob();
   CPrintJob(const CPrintJob&) = delete;
@@ -62,8 +64,8 @@ class CPrintJob {
   // Cancels the job. Any thread; once is enough.
   void Cancel();
   unsigned PagesDone() const { return job_->PagesDone(); }
-  // Gives up on the job where it stands: the temporary output is removed at
-  // once, whatever the run still does. For a program about to end.
+  // Gives up on the job where it stands: what was built is dropped at once,
+  // whatever the run still does. For a program about to end.
   void Abandon() { Discard(); }
 
   // Waits for the run, releases the filter, decides the outcome and, on
@@ -77,8 +79,7 @@ class CPrintJob {
   void Complete();
   void Discard();
 
-  std::string outputPath_;
-  std::string temporaryPath_;
+  std::unique_ptr<COutputDestination> destination_;
   std::shared_ptr<CJobContext> job_;
   std::unique_ptr<CHostPrinter> printer_;
   int userToken_ = 0;  // its address is the submitting user's token

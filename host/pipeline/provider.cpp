@@ -35,7 +35,8 @@ IUnknown* CHostProvider::NextPart() {
     case Stage::kSequence: {
       std::shared_ptr<PartRecord> sequence = LoadRecord(job_->Package().FixedRepresentation());
       if (const std::shared_ptr<PartRecord>& ticket = job_->JobTicket(); ticket && !sequence->sent) {
-        SetPrintTicket(*sequence, ticket, job_->Package().Flavour());
+        SetPrintTicket(*sequence, *ticket, job_->Package().Flavour());
+        job_->Registry().KeepChanged(sequence);
       }
       stage_ = Stage::kDocument;
       return static_cast<IFixedDocumentSequence*>(new CHostFixedDocumentSequence(job_, sequence));

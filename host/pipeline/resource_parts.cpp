@@ -24,7 +24,7 @@ HRESULT CHostFontPart::SetFontContent(BSTR contentType) {
   return HostCall(*job_, [&] {
     const std::string text = Utf8FromWide(contentType);
     if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty font content type");
-    RequireUnsent("its content type");
+    BeginChange("its content type");
     record_->contentType = text;
     return S_OK;
   });
@@ -38,7 +38,7 @@ HRESULT CHostFontPart::SetFontOptions(EXpsFontOptions options) {
     if (options == Font_Obfuscate && !FontObfuscationKeyOf(record_->name)) {
       ThrowUsageError(E_INVALIDARG, record_->name + ": only a font part named by a GUID can be obfuscated");
     }
-    RequireUnsent("its font options");
+    BeginChange("its font options");
     record_->obfuscated = options == Font_Obfuscate;
     return S_OK;
   });
@@ -52,7 +52,7 @@ HRESULT CHostImagePart::SetImageContent(BSTR contentType) {
   return HostCall(*job_, [&] {
     const std::string text = Utf8FromWide(contentType);
     if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty image content type");
-    RequireUnsent("its content type");
+    BeginChange("its content type");
     record_->contentType = text;
     return S_OK;
   });
@@ -66,7 +66,7 @@ HRESULT CHostThumbnailPart::SetThumbnailContent(BSTR contentType) {
   return HostCall(*job_, [&] {
     const std::string text = Utf8FromWide(contentType);
     if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty thumbnail content type");
-    RequireUnsent("its content type");
+    BeginChange("its content type");
     record_->contentType = text;
     return S_OK;
   });

@@ -5,7 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <csignal>
 #include <functional>
+#include <thread>
 
 #include "tests/host/pipeline/job_runner.h"
 #include "tests/host/support/rendering.h"
@@ -172,6 +180,18 @@ INSTANTIATE_TEST_SUITE_P(
                         WriteDamaged(d, [](auto& e) { e.push_back({"DOCUMENTS/1/FixedDocument.fdoc", "x"}); });
                       },
                       "name the same part"},
+        MalformedCase{"SizeItsDataCannotHold",
+                      [](const CTempDir& d) {
+                        WriteZipDeclaring(d.Path("in.xps"), MakeXpsEntries({}),
+                                          {{"Documents/1/Pages/2.fpage", (std::uint64_t{4} << 30) - 2}}, false);
+                      },
+                      "in.xps: /Documents/1/Pages/2.fpage: the ZIP item declares 4294967294 bytes of content"},
+        MalformedCase{"Zip64SizeOf2To63",
+                      [](const CTempDir& d) {
+                        WriteZipDeclaring(d.Path("in.xps"), MakeXpsEntries({}),
+                                          {{"_rels/.rels", std::uint64_t{1} << 63}}, true);
+                      },
+                      "in.xps: /_rels/.rels: the ZIP item declares 9223372036854775808 bytes of content"},
         MalformedCase{"CorruptPartData",
                       [](const CTempDir& d) {
                         std::vector<ZipEntry> entries = MakeXpsEntries({});
@@ -296,6 +316,28 @@ INSTANTIATE_TEST_SUITE_P(
                                                          d.Path("out.xps")};
                        },
                        3, "none.xml: cannot read the print ticket"},
+        RefusedRunCase{"TicketIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", d.Root() + "/", d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "/: cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"JobTicketIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--job-ticket", d.Root(), d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       3, "cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"WatermarkOverAJobTicketThatIsADirectory",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "x", "--job-ticket", d.Root(), d.Path("in.xps"),
+                                                         d.Path("out.xps")};
+                       },
+                       3, "cannot read the print ticket: it is a directory"},
+        RefusedRunCase{"TicketWithoutEnd",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--ticket", "/dev/zero", d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       3, "/dev/zero: more than the 4 MiB a print ticket may hold"},
         RefusedRunCase{"ModuleMissing",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{"--filter", d.Path("none.so"), d.Path("in.xps"),
@@ -307,6 +349,9 @@ INSTANTIATE_TEST_SUITE_P(
                          return std::vector<std::string>{"--filter", "libz.so.1", d.Path("in.xps"), d.Path("out.xps")};
                        },
                        7, "libz.so.1 is not a filter module: it does not export DllMain"},
+        RefusedRunCase{"OutputIsADirectory",
+                       [](const CTempDir& d) { return std::vector<std::string>{d.Path("in.xps"), d.Root()}; }, 7,
+                       "it is a directory"},
         RefusedRunCase{"OutputFolderMissing",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{d.Path("in.xps"), d.Path("no/such/folder/out.xps")};
@@ -366,6 +411,153 @@ TEST(Command, RefusesAnInputTicketItCannotWriteInto) {
   ExpectOneLineError(run, "in.xps: /Metadata/Sequence_PT.xml: not a print ticket");
   EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
 }
+
+struct OversizedTicketCase {
+  const char* name;
+  const char* ticket;  // the item made larger than a print ticket may be
+  std::vector<std::string> options;
+};
+
+class OversizedTicket : public ::testing::TestWithParam<OversizedTicketCase> {};
+
+// The filter reads tickets whole and merges them more than once, so a
+// ticket the package holds has a ceiling, whether the command reads it (to
+// write the watermark options in) or the filter does.
+TEST_P(OversizedTicket, IsRefusedNamingTheTicket) {
+  CTempDir dir;
+  XpsShape shape;
+  shape.sequenceTicket = shape.pageTickets = true;
+  std::vector<ZipEntry> entries = MakeXpsEntries(shape);
+  Edit(entries, GetParam().ticket, "</psf:PrintTicket>", "<!--" + std::string(5 << 20, ' ') + "--></psf:PrintTicket>");
+  WriteZip(dir.Path("in.xps"), entries);
+  std::vector<std::string> arguments = GetParam().options;
+  arguments.insert(arguments.end(), {dir.Path("in.xps"), dir.Path("out.xps")});
+  const ProcessResult run = RunCommand(arguments);
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  EXPECT_NE(run.err.find(std::string("in.xps: /") + GetParam().ticket + ": "), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bytes, more than the 4 MiB a print ticket may hold"), std::string::npos) << run.err;
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tickets, OversizedTicket,
+    ::testing::Values(OversizedTicketCase{"SequenceTicketUnderWatermarkOptions", "Metadata/Sequence_PT.xml", {"--text", "x"}},
+                      OversizedTicketCase{"SequenceTicketReadByTheFilter", "Metadata/Sequence_PT.xml", {}},
+                      OversizedTicketCase{"PageTicketReadByTheFilter", "Documents/1/Metadata/Page_2_PT.xml",
+                                          {"--text", "x"}}),
+    CaseName());
+
+TEST(Command, LeavesNoFileBehindWhenKilledDuringTheJob) {
+  // Until the job succeeds the output it builds has no name, so not even a
+  // death the command cannot handle leaves a file behind.
+  CTempDir dir;
+  XpsShape shape;
+  shape.pagesPerDocument = 3;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries(shape));
+  const ProcessResult run = RunScripted("kill:2", dir.Path("in.xps"), dir.Path("out.xps"));
+  EXPECT_EQ(run.signal, SIGKILL) << run.err;
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"in.xps"});
+}
+
+TEST(Command, WritesIntoAFifoWithoutReplacingIt) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  ASSERT_EQ(mkfifo(dir.Path("out.fifo").c_str(), 0600), 0);
+  // The reader opens without waiting for a writer, and reads until the
+  // command has ended and nothing is left.
+  const int fifo = open(dir.Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(fifo, 0);
+  std::atomic<bool> ended{false};
+  std::string received;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (;;) {
+      const ssize_t got = read(fifo, buffer, sizeof(buffer));
+      if (got > 0) {
+        received.append(buffer, static_cast<std::size_t>(got));
+      } else if (ended) {
+        break;
+      } else {
+        usleep(1000);
+      }
+    }
+  });
+  const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.fifo")});
+  ended = true;
+  reader.join();
+  close(fifo);
+  EXPECT_EQ(run.exitStatus, 0) << run.err;
+  struct stat status{};
+  ASSERT_EQ(stat(dir.Path("out.fifo").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "OUTPUT was replaced";
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xps", "out.fifo"}));
+  WriteFile(dir.Path("received.xps"), received);
+  ExpectSameItems(dir.Path("in.xps"), dir.Path("received.xps"));
+}
+
+struct StreamCase {
+  const char* name;
+  bool input;   // INPUT is "-"
+  bool output;  // OUTPUT is "-"
+};
+
+class StandardStreams : public ::testing::TestWithParam<StreamCase> {};
+
+// The command with TMPDIR set to a folder of the test's, which must end as
+// empty as it began: the copy of standard input never outlives the command.
+ProcessResult RunWithStreams(const CTempDir& dir, const StreamCase& streams, std::vector<std::string> arguments,
+                             const Environment& environment = {}) {
+  mkdir(dir.Path("tmp").c_str(), 0700);
+  arguments.push_back(streams.input ? "-" : dir.Path("in.xps"));
+  arguments.push_back(streams.output ? "-" : dir.Path("out.xps"));
+  arguments.insert(arguments.begin(), XPSWM_COMMAND);
+  Environment settings = environment;
+  settings.emplace_back("TMPDIR", dir.Path("tmp"));
+  const ProcessResult run = RunProcess(arguments, settings, streams.input ? dir.Path("in.xps") : "");
+  DIR* folder = opendir(dir.Path("tmp").c_str());
+  int entries = 0;
+  while (readdir(folder)) ++entries;
+  closedir(folder);
+  EXPECT_EQ(entries, 2) << "files left in TMPDIR";  // "." and ".."
+  return run;
+}
+
+TEST_P(StandardStreams, CarryThePackage) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  const ProcessResult run = RunWithStreams(dir, GetParam(), {});
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  if (GetParam().output) {
+    WriteFile(dir.Path("out.xps"), run.out);
+  } else {
+    EXPECT_EQ(run.out, "");
+  }
+  ExpectSameItems(dir.Path("in.xps"), dir.Path("out.xps"));
+}
+
+TEST_P(StandardStreams, CarryNothingWhenTheJobFails) {
+  CTempDir dir;
+  WriteZip(dir.Path("in.xps"), MakeXpsEntries({}));
+  const ProcessResult failed =
+      RunWithStreams(dir, GetParam(), {"--filter", XPSWM_TEST_MODULE}, {{"XPSWM_TEST_FILTER", "fail:2"}});
+  EXPECT_EQ(failed.exitStatus, 4);
+  ExpectOneLineError(failed, "the filter stopped the job");
+  const ProcessResult killed =
+      RunWithStreams(dir, GetParam(), {"--filter", XPSWM_TEST_MODULE}, {{"XPSWM_TEST_FILTER", "kill:2"}});
+  EXPECT_EQ(killed.signal, SIGKILL);
+  EXPECT_EQ(killed.out, "");
+  WriteFile(dir.Path("in.xps"), "not a package");
+  const ProcessResult refused = RunWithStreams(dir, GetParam(), {});
+  EXPECT_EQ(refused.exitStatus, 3);
+  ExpectOneLineError(refused, std::string(GetParam().input ? "standard input" : "in.xps") + ": not a ZIP package");
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xps", "tmp"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, StandardStreams,
+                         ::testing::Values(StreamCase{"InputAndOutput", true, true},
+                                           StreamCase{"Input", true, false}, StreamCase{"Output", false, true}),
+                         CaseName());
 
 TEST(Command, ShowsProgressOnATerminal) {
   // script(1) gives the command a terminal for its standard error.

@@ -9,9 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
+#include <random>
 
 #include "host/package/host_error.h"
+#include "host/package/part_limits.h"
+#include "tests/host/support/memory_limit.h"
 #include "tests/host/support/run_process.h"
 #include "tests/host/support/test_package.h"
 
@@ -95,7 +99,7 @@ TEST(XpsPackage, JoinsThePiecesOfAnInterleavedPart) {
   ASSERT_TRUE(part);
   EXPECT_EQ(package.ItemsOf(*part).size(), 3u);
   EXPECT_EQ(part->size, markup.size());
-  EXPECT_EQ(Text(package.ReadContent(*part)), markup);
+  EXPECT_EQ(Text(package.ReadContent(*part, kMaxPartSize, "a part")), markup);
 }
 
 struct MalformedCase {
@@ -254,7 +258,7 @@ TEST(XpsPackage, FindsCorruptDataWhenReadingAndWhenCopying) {
   const CXpsPackage package(dir.Path("in.xps"));
   const PackagePart* page = package.Find("/Documents/1/Pages/2.fpage");
   ASSERT_TRUE(page);
-  EXPECT_NE(RefusalOf([&] { package.ReadContent(*page); }).find("corrupt"), std::string::npos);
+  EXPECT_NE(RefusalOf([&] { package.ReadContent(*page, kMaxPartSize, "a part"); }).find("corrupt"), std::string::npos);
   const std::string out = dir.Path("out.zip");
   COutputFile output(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), out);
   CZipWriter writer(output);
@@ -262,5 +266,78 @@ TEST(XpsPackage, FindsCorruptDataWhenReadingAndWhenCopying) {
                                                                         "data is corrupt"),
             std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// Bytes that deflate cannot shrink, so that an item's compressed data is
+// large enough to hold the size it declares.
+std::string Noise(std::size_t size) {
+  std::mt19937 random(7);
+  std::string noise(size, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  return noise;
+}
+
+// Opens the package at path and reads every part whole; a refusal is
+// printed and ends the process with status 3.
+[[noreturn]] void ReadEveryPart(const std::string& path) {
+  try {
+    const CXpsPackage package(path);
+    for (const PackagePart& part : package.Parts()) package.ReadContent(part, kMaxPartSize, "a part");
+  } catch (const CHostError& error) {
+    std::fprintf(stderr, "%s\n", error.what());
+    std::_Exit(3);
+  }
+  std::_Exit(0);
+}
+
+struct DeclaredSizeCase {
+  const char* name;
+  const char* entry;
+  std::uint64_t declared;
+  bool zip64;
+  std::size_t noise;    // incompressible bytes added to the entry's content
+  const char* message;  // after "/<entry>: "
+};
+
+class DeclaredSize : public ::testing::TestWithParam<DeclaredSizeCase> {};
+
+// A ZIP file's sizes are its maker's word. One that the item's data cannot
+// hold, or one above the ceiling of the part, is refused when the package is
+// opened, naming the part, and nothing is ever allocated for it.
+TEST_P(DeclaredSize, IsRefusedWithinBoundedMemory) {
+  const DeclaredSizeCase& param = GetParam();
+  CTempDir dir;
+  Entries entries = MakeXpsEntries({});
+  Find(entries, param.entry)->content += Noise(param.noise);
+  WriteZipDeclaring(dir.Path("in.xps"), entries, {{param.entry, param.declared}}, param.zip64);
+  EXPECT_EXIT(
+      {
+        LimitAddressSpaceGrowth(std::uint64_t{64} << 20);
+        ReadEveryPart(dir.Path("in.xps"));
+      },
+      ::testing::ExitedWithCode(3), std::string("/") + param.entry + ": " + param.message);
+}
+
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, DeclaredSize,
+    ::testing::Values(
+        DeclaredSizeCase{"RelationshipsOf4GiB", "_rels/.rels", 4 * kGiB - 2, false, 0,
+                         "the ZIP item declares 4294967294 bytes of content, more than its"},
+        DeclaredSizeCase{"PageOf3GiB", "Documents/1/Pages/1.fpage", 3 * kGiB, false, 0,
+                         "the ZIP item declares 3221225472 bytes of content, more than its"},
+        DeclaredSizeCase{"Zip64RelationshipsOf2To63", "_rels/.rels", std::uint64_t{1} << 63, true, 0,
+                         "the ZIP item declares 9223372036854775808 bytes"},
+        DeclaredSizeCase{"Zip64PageOf2To62", "Documents/1/Pages/2.fpage", std::uint64_t{1} << 62, true, 0,
+                         "the ZIP item declares 4611686018427387904 bytes"},
+        DeclaredSizeCase{"PageAboveThePartCeiling", "Documents/1/Pages/1.fpage", kGiB + 1, false, 1100000,
+                         "1073741825 bytes, more than the 1 GiB a part may hold"},
+        DeclaredSizeCase{"RelationshipsAboveTheMarkupCeiling", "_rels/.rels", kMaxMarkupPartSize + 1, true, 70000,
+                         "67108865 bytes, more than the 64 MiB a relationships part may hold"}),
+    CaseName());
 
 }  // namespace

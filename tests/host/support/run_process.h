@@ -14,6 +14,8 @@ struct ProcessResult {
 };
 
 // Runs arguments[0] (looked up on PATH) with the environment of this process
-// plus environment's settings.
+// plus environment's settings, and standard input read from the file
+// standardInput (this process's own when empty).
 ProcessResult RunProcess(const std::vector<std::string>& arguments,
-                         const std::vector<std::pair<std::string, std::string>>& environment = {});
+                         const std::vector<std::pair<std::string, std::string>>& environment = {},
+                         const std::string& standardInput = {});

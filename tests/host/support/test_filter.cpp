@@ -66,6 +66,7 @@ TestFilterScript ParseTestFilterScript(const char* text) {
       {"interrupt", TestFilterAction::kInterrupt}, {"terminate", TestFilterAction::kTerminate},
       {"fail", TestFilterAction::kFail},
       {"delete", TestFilterAction::kDeleteJob},    {"noclose", TestFilterAction::kNoClose},
+      {"kill", TestFilterAction::kKill},
   };
   for (const auto& [name, action] : actions) {
     if (shape == name) script.action = action;
@@ -165,6 +166,7 @@ HRESULT CTestFilter::OnPage(IFixedPage* page, bool* stop) {
       }
       case TestFilterAction::kInterrupt: Interrupt(SIGINT); break;
       case TestFilterAction::kTerminate: Interrupt(SIGTERM); break;
+      case TestFilterAction::kKill: kill(getpid(), SIGKILL); break;
       case TestFilterAction::kHook: script_.hook(*this); break;
       case TestFilterAction::kFail: *stop = true; return E_FAIL;
       case TestFilterAction::kDeleteJob: *stop = true; return DeleteJob();

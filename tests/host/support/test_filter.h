@@ -23,6 +23,7 @@ enum class TestFilterAction {
   kFail,            // RequestShutdown(E_FAIL) and returns E_FAIL
   kDeleteJob,       // deletes the job through the spooler and returns E_FAIL
   kNoClose,         // stops there, returns S_OK without CloseSender
+  kKill,            // sends SIGKILL to the process: nothing of the host runs after it
 };
 
 class CTestFilter;
@@ -34,7 +35,7 @@ struct TestFilterScript {
 };
 
 // Reads a script from text "ACTION[:PAGE]" (pass, watermark, watermark-plain,
-// interrupt, terminate, fail, delete, noclose); kPassThrough for anything
+// interrupt, terminate, fail, delete, noclose, kill); kPassThrough for anything
 // else.
 TestFilterScript ParseTestFilterScript(const char* text);
 

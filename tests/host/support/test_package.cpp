@@ -1,6 +1,7 @@
 #include "tests/host/support/test_package.h"
 
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,6 +58,80 @@ void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
     zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0);
   }
   Check(zip_close(archive) == 0, "cannot write " + path + ": " + zip_strerror(archive));
+}
+
+namespace {
+
+void PutLittleEndian(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::string RawDeflate(const std::string& content) {
+  z_stream stream{};
+  Check(deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK,
+        "deflateInit2");
+  std::string out(deflateBound(&stream, content.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+  stream.avail_in = static_cast<uInt>(content.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  Check(deflate(&stream, Z_FINISH) == Z_STREAM_END, "deflate");
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return out;
+}
+
+}  // namespace
+
+void WriteZipDeclaring(const std::string& path, const std::vector<ZipEntry>& entries,
+                       const std::map<std::string, std::uint64_t>& declaredSizes, bool zip64) {
+  constexpr std::uint64_t kInExtra = 0xFFFFFFFFu;
+  std::string file, directory;
+  for (const ZipEntry& entry : entries) {
+    const std::string data = RawDeflate(entry.content);
+    const auto declared = declaredSizes.find(entry.name);
+    const std::uint64_t size = declared == declaredSizes.end() ? entry.content.size() : declared->second;
+    const auto crc = crc32(0, reinterpret_cast<const Bytef*>(entry.content.data()), static_cast<uInt>(entry.content.size()));
+    std::string extra;
+    if (zip64) {
+      PutLittleEndian(extra, 1, 2);
+      PutLittleEndian(extra, 16, 2);
+      PutLittleEndian(extra, size, 8);
+      PutLittleEndian(extra, data.size(), 8);
+    }
+    // Fields from the version needed on, common to both headers.
+    std::string common;
+    PutLittleEndian(common, zip64 ? 45 : 20, 2);
+    PutLittleEndian(common, 0, 2);             // flags
+    PutLittleEndian(common, 8, 2);             // deflated
+    PutLittleEndian(common, 0, 2);             // time
+    PutLittleEndian(common, (1 << 5) | 1, 2);  // 1980-01-01
+    PutLittleEndian(common, crc, 4);
+    PutLittleEndian(common, zip64 ? kInExtra : data.size(), 4);
+    PutLittleEndian(common, zip64 ? kInExtra : size, 4);
+    PutLittleEndian(common, entry.name.size(), 2);
+    PutLittleEndian(common, extra.size(), 2);
+    const std::uint64_t offset = file.size();
+    PutLittleEndian(file, 0x04034b50, 4);
+    file += common + entry.name + extra + data;
+    PutLittleEndian(directory, 0x02014b50, 4);
+    PutLittleEndian(directory, zip64 ? 45 : 20, 2);  // made by
+    directory += common;
+    PutLittleEndian(directory, 0, 6);  // comment length, disk, internal attributes
+    PutLittleEndian(directory, 0, 4);  // external attributes
+    PutLittleEndian(directory, offset, 4);
+    directory += entry.name + extra;
+  }
+  const std::uint64_t directoryOffset = file.size();
+  file += directory;
+  PutLittleEndian(file, 0x06054b50, 4);
+  PutLittleEndian(file, 0, 4);  // disks
+  PutLittleEndian(file, entries.size(), 2);
+  PutLittleEndian(file, entries.size(), 2);
+  PutLittleEndian(file, directory.size(), 4);
+  PutLittleEndian(file, directoryOffset, 4);
+  PutLittleEndian(file, 0, 2);  // comment length
+  WriteFile(path, file);
 }
 
 std::vector<ZipEntry> ReadZip(const std::string& path) {

@@ -4,6 +4,8 @@
 // real (pages with a Glyphs element drawn in an embedded DejaVu Sans, print
 // tickets at every level on request).
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,13 @@ struct ZipEntry {
 
 // Writes entries in order into a new ZIP file at path.
 void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries);
+
+// Writes entries (all deflated) into a new ZIP file at path, written here
+// byte by byte because libzip writes only true sizes: the entries that
+// declaredSizes names declare that size instead of their own, and with zip64
+// every size sits in a Zip64 extra field.
+void WriteZipDeclaring(const std::string& path, const std::vector<ZipEntry>& entries,
+                       const std::map<std::string, std::uint64_t>& declaredSizes, bool zip64);
 
 // Every item of the ZIP file at path, in the order of its central directory.
 std::vector<ZipEntry> ReadZip(const std::string& path);
