@@ -147,10 +147,11 @@ INSTANTIATE_TEST_SUITE_P(
         // libxml2's message spans two lines.
         TicketCase{"NotUtf8", "--ticket", [] { return TicketIn("UTF-8", "<!-- \xFF\xFE -->"); }, 3,
                    "t.xml:2:"},
+        // A text node beyond libxml2's bound cannot reach it: the ticket is
+        // over the size a ticket may have before it is parsed.
         TicketCase{"HugeTextNodeInTheUserTicket", "--ticket",
-                   [] { return TicketIn("UTF-8", "<x>" + std::string(10'000'001, 'a') + "</x>"); }, 4,
-                   "the filter failed: the per-user print ticket: 0x80004005 (unspecified failure): "
-                   "xmlSAX2Characters: huge text node at line 2, column "},
+                   [] { return TicketIn("UTF-8", "<x>" + std::string(10'000'001, 'a') + "</x>"); }, 3,
+                   "t.xml: more than the 4 MiB a print ticket may hold"},
         TicketCase{"ConversionFailsInThePackagesTicket", nullptr, [] { return kBadIso2022Ticket; }, 6,
                    "the filter deleted the job: /FixedDocumentSequence.fdseq: 0x80004005 (unspecified failure): "
                    "the print ticket /Metadata/Sequence_PT.xml does not parse: "
