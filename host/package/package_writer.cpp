@@ -25,6 +25,7 @@ void CPackageWriter::WriteReached(PartRecord& first) {
   // Depth first, in the order of each part's relationships, with a stack of
   // its own: a client can chain relationships as deep as it likes.
   std::vector<std::uint32_t> pending;  // ids of the targets still to visit, the next on top
+  const std::size_t keptBefore = links_.size();
   auto visit = [&](PartRecord& record) {
     registry_.LoadLinks(record);
     KeepLinks(record);
@@ -38,11 +39,35 @@ void CPackageWriter::WriteReached(PartRecord& first) {
     const std::shared_ptr<PartRecord> target = registry_.Record(pending.back());
     pending.pop_back();
     // The pipeline's own parts are sent by the filter; a relationship to one
-    // stays only if it is. Relationships parts are written at the end, as
-    // relationships.
+    // stays only if it is. Relationships parts are written as
+    // relationships, not as parts.
     if (IsDocumentStructure(target->kind) || IsRelationshipsPartName(target->name)) continue;
     if (WritePart(*target)) visit(*target);
   }
+  WriteCompleteRelationships(keptBefore);
+}
+
+// Relationships whose targets are all written come out now rather than at
+// the end: they would come out the same then, and a job of many pages would
+// otherwise keep every page's links until its last page. Those still
+// waiting for a target wait for the end.
+void CPackageWriter::WriteCompleteRelationships(std::size_t first) {
+  auto waiting = links_.begin() + static_cast<std::ptrdiff_t>(first);
+  for (auto kept = waiting; kept != links_.end(); ++kept) {
+    if (IsComplete(*kept)) {
+      WriteRelationships(*kept);
+    } else {
+      if (waiting != kept) *waiting = std::move(*kept);
+      ++waiting;
+    }
+  }
+  links_.erase(waiting, links_.end());
+}
+
+bool CPackageWriter::IsComplete(const WrittenLinks& written) const {
+  return std::all_of(written.targets.begin(), written.targets.end(), [this](std::uint32_t target) {
+    return target == kExternalTarget || IsWritten(target);
+  });
 }
 
 void CPackageWriter::MarkWritten(std::uint32_t id) {
@@ -135,9 +160,7 @@ void CPackageWriter::KeepLinks(PartRecord& record) {
 
 void CPackageWriter::WriteRelationships(const WrittenLinks& written) {
   const CXpsPackage& package = registry_.Package();
-  const bool complete = std::all_of(written.targets.begin(), written.targets.end(), [this](std::uint32_t target) {
-    return target == kExternalTarget || IsWritten(target);
-  });
+  const bool complete = IsComplete(written);
   const PackagePart* input = written.inputRelationships;
   if (input && !written.edited && complete) {
     package.CopyStored(*input, zip_);

@@ -7,10 +7,12 @@
 // travel through the pipeline by itself: its print ticket, its required
 // resources and their own resources, thumbnails, metadata. New font parts
 // whose font option asks for it are obfuscated with the key in their name.
-// The relationships parts and "[Content_Types].xml" are written last, when
-// every part is known: a relationship whose target was never written is
-// dropped, and a relationships part or content-types item that comes out
-// exactly as the input had it is copied from the input byte for byte.
+// A relationships part is written once every part it points at is written
+// (a page's right after the page and its resources), the others and
+// "[Content_Types].xml" last, when every part is known: a relationship whose
+// target was never written is dropped, and a relationships part or
+// content-types item that comes out exactly as the input had it is copied
+// from the input byte for byte.
 
 #include <ctime>
 #include <memory>
@@ -41,7 +43,7 @@ class CPackageWriter {
     std::string name;
     std::string contentType;
   };
-  // The relationships of a written part, to be written at the end. Only
+  // The relationships of a written part, until they are written. Only
   // what decides them is kept: where they are in the input, and what each
   // targets (an id, or kExternalTarget); the relationships themselves only
   // when the filter changed them.
@@ -60,6 +62,10 @@ class CPackageWriter {
   // not travel through the pipeline by itself, with its relationships.
   void WriteReached(PartRecord& first);
   void KeepLinks(PartRecord& record);
+  // Writes the relationships kept from index first on whose targets are all
+  // written, and keeps the others.
+  void WriteCompleteRelationships(std::size_t first);
+  bool IsComplete(const WrittenLinks& written) const;
   void WriteRelationships(const WrittenLinks& written);
   void WriteContentTypes();
   void AddMarkup(const std::string& itemName, const std::string& markup);
