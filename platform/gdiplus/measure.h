@@ -22,6 +22,11 @@
 using REAL = float;
 using UINT16 = USHORT;
 
+struct PointF {
+  REAL X;
+  REAL Y;
+};
+
 struct RectF {
   REAL X;
   REAL Y;
@@ -33,6 +38,7 @@ struct GpGraphics;
 struct GpStringFormat;
 struct GpFont;
 struct GpFontFamily;
+struct GpMatrix;
 
 // String format flags.
 inline constexpr INT StringFormatFlagsNoFitBlackBox = 0x0004;
@@ -41,6 +47,13 @@ inline constexpr INT StringFormatFlagsMeasureTrailingSpaces = 0x0800;
 inline constexpr INT StringFormatFlagsNoWrap = 0x1000;
 inline constexpr INT StringFormatFlagsLineLimit = 0x2000;
 inline constexpr INT StringFormatFlagsNoClip = 0x4000;
+
+// Driver string options: text holds glyph indices unless CmapLookup is
+// set; RealizedAdvance places each glyph after the one before it by its
+// advance, from the first position alone.
+inline constexpr INT DriverStringOptionsCmapLookup = 0x0001;
+inline constexpr INT DriverStringOptionsVertical = 0x0002;
+inline constexpr INT DriverStringOptionsRealizedAdvance = 0x0004;
 
 // Style argument of the family metrics; only the regular style's metrics
 // exist here, and every style gets them.
@@ -87,3 +100,15 @@ GpStatus GdipGetEmHeight(const GpFontFamily* family, INT style, UINT16* emHeight
 GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font,
                            const RectF* layout, const GpStringFormat* format, RectF* box,
                            INT* fitted, INT* lines);
+
+// Measures a run of length glyph indices as a reader sets them from the
+// baseline origin positions[0]: each glyph after the one before by its
+// nominal advance (the font's horizontal metrics, unhinted), no shaping and
+// no substitution. The box's width is the sum of those advances and its
+// height the font's cell, in the device's pixels; it starts a cell ascent
+// above the origin. Only DriverStringOptionsRealizedAdvance is offered and
+// only without a matrix (NotImplemented otherwise). InvalidParameter for a
+// negative length, null arguments or a glyph index beyond the font; an
+// empty run measures 0 by 0 at the origin.
+GpStatus GdipMeasureDriverString(GpGraphics* graphics, const UINT16* text, INT length, const GpFont* font,
+                                 const PointF* positions, INT flags, const GpMatrix* matrix, RectF* box);

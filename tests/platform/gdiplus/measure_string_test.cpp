@@ -1,7 +1,7 @@
 // GDI+ string measurement: the typographic box of one unwrapped line, built
 // from the font's own advances and cell, with trailing spaces counted only
-// when the format asks, never a fallback font, and the family metrics the
-// simulation corrections read.
+// when the format asks, never a fallback font; the box of a glyph run given
+// by glyph indices; and the family metrics the simulation corrections read.
 
 #include <gtest/gtest.h>
 
@@ -38,9 +38,11 @@ class CFontFacts {
  public:
   explicit CFontFacts(const char* file) : face_(fonttest::ReadFileBytes(hermetic_fonts::FontFile(file))) {}
 
+  UINT16 Glyph(char32_t character) const { return static_cast<UINT16>(FT_Get_Char_Index(face_.Get(), character)); }
+  long GlyphCount() const { return face_.Get()->num_glyphs; }
   long Advance(char32_t character) const {
     FT_Fixed advance = 0;
-    FT_Get_Advance(face_.Get(), FT_Get_Char_Index(face_.Get(), character), FT_LOAD_NO_SCALE, &advance);
+    FT_Get_Advance(face_.Get(), Glyph(character), FT_LOAD_NO_SCALE, &advance);
     return advance;
   }
   long Advances(const std::u32string& text) const {
@@ -227,6 +229,62 @@ TEST_F(GdiplusTest, FontAndFamilyReportEmSizeCellAscentAndEmHeight) {
   EXPECT_EQ(Ok, GdipDeleteFont(fromLogFont));
 }
 
+// A run of glyph indices is measured glyph by glyph: where shaping the
+// text would join "ffi" into the font's ligature, the run "o f f i c e"
+// keeps every glyph's own advance.
+TEST_F(GdiplusTest, DriverStringIsTheAdvancesOfTheGlyphsGiven) {
+  // DejaVu Serif, whose "ffi" ligature is narrower than its three letters.
+  CSelectedFont selected(hermetic_fonts::kRegularOnly, 100);
+  ASSERT_TRUE(selected.Ready());
+  const CFontFacts facts("xpswm-regular-only.ttf");
+  const double scale = 100 / facts.UnitsPerEm();
+  GpGraphics* graphics = nullptr;
+  GpFont* font = nullptr;
+  ASSERT_EQ(Ok, GdipCreateFromHDC(selected.Dc(), &graphics));
+  ASSERT_EQ(Ok, GdipCreateFontFromLogfontW(selected.Dc(), &selected.LogFont, &font));
+
+  std::vector<UINT16> glyphs;
+  for (char32_t c : std::u32string(U"office")) glyphs.push_back(facts.Glyph(c));
+  const PointF origin{5, 60};
+  RectF run{};
+  ASSERT_EQ(Ok, GdipMeasureDriverString(graphics, glyphs.data(), static_cast<INT>(glyphs.size()), font, &origin,
+                                        DriverStringOptionsRealizedAdvance, nullptr, &run));
+  EXPECT_NEAR(facts.Advances(U"office") * scale, run.Width, 1e-3);
+  EXPECT_NEAR((facts.Os2().usWinAscent + facts.Os2().usWinDescent) * scale, run.Height, 1e-3);
+  EXPECT_EQ(5, run.X);
+  EXPECT_NEAR(60 - facts.Os2().usWinAscent * scale, run.Y, 1e-3);
+  // The same text shaped is narrower: the run is not shaped again.
+  const Measured shaped = Measure(selected, u"office");
+  ASSERT_EQ(Ok, shaped.status);
+  EXPECT_LT(shaped.box.Width, run.Width - 2);
+
+  // An empty run is an empty box at the origin.
+  EXPECT_EQ(Ok, GdipMeasureDriverString(graphics, nullptr, 0, font, &origin, DriverStringOptionsRealizedAdvance,
+                                        nullptr, &run));
+  EXPECT_EQ(5, run.X);
+  EXPECT_EQ(60, run.Y);
+  EXPECT_EQ(0, run.Width);
+  EXPECT_EQ(0, run.Height);
+  // Characters looked up in the font's map, and vertical runs, are not offered.
+  EXPECT_EQ(NotImplemented, GdipMeasureDriverString(graphics, glyphs.data(), 1, font, &origin,
+                                                    DriverStringOptionsCmapLookup | DriverStringOptionsRealizedAdvance,
+                                                    nullptr, &run));
+  EXPECT_EQ(NotImplemented, GdipMeasureDriverString(graphics, glyphs.data(), 1, font, &origin,
+                                                    DriverStringOptionsVertical | DriverStringOptionsRealizedAdvance,
+                                                    nullptr, &run));
+  const UINT16 beyond[] = {static_cast<UINT16>(facts.GlyphCount())};
+  EXPECT_EQ(InvalidParameter, GdipMeasureDriverString(graphics, beyond, 1, font, &origin,
+                                                      DriverStringOptionsRealizedAdvance, nullptr, &run));
+  EXPECT_EQ(InvalidParameter, GdipMeasureDriverString(graphics, glyphs.data(), -1, font, &origin,
+                                                      DriverStringOptionsRealizedAdvance, nullptr, &run));
+  EXPECT_EQ(InvalidParameter, GdipMeasureDriverString(graphics, glyphs.data(), 1, font, nullptr,
+                                                      DriverStringOptionsRealizedAdvance, nullptr, &run));
+  EXPECT_EQ(InvalidParameter, GdipMeasureDriverString(graphics, glyphs.data(), 1, font, &origin,
+                                                      DriverStringOptionsRealizedAdvance, nullptr, nullptr));
+  GdipDeleteFont(font);
+  GdipDeleteGraphics(graphics);
+}
+
 TEST_F(GdiplusTest, RefusesWhatItDoesNotOffer) {
   CSelectedFont selected(hermetic_fonts::kDejaVuSans, 16);
   ASSERT_TRUE(selected.Ready());
@@ -281,6 +339,11 @@ TEST(GdiplusNotStartedTest, EveryEntryNeedsAStartup) {
   EXPECT_EQ(GdiplusNotInitialized, GdipCreateFromHDC(selected.Dc(), &graphics));
   EXPECT_EQ(GdiplusNotInitialized, GdipCreateFontFromDC(selected.Dc(), &font));
   EXPECT_EQ(GdiplusNotInitialized, GdipStringFormatGetGenericTypographic(&format));
+  const UINT16 glyph = 1;
+  const PointF origin{0, 0};
+  RectF box{};
+  EXPECT_EQ(GdiplusNotInitialized, GdipMeasureDriverString(graphics, &glyph, 1, font, &origin,
+                                                           DriverStringOptionsRealizedAdvance, nullptr, &box));
 }
 
 }  // namespace

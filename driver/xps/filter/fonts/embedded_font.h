@@ -65,10 +65,11 @@ class CEmbeddedFont : public CGdiFontContext, public CResourcePartWriter {
   // (1/96 inch): extent[0] width, extent[1] height (without the descent
   // unless includeDescent), originShift[0] how far the first glyph reaches
   // left of the pen (0 when it does not), originShift[1] 0. glyphs are the
-  // text's glyph run. When style is the font's own style the overhangs of
-  // the first and last glyph are added; otherwise the width and height that
-  // the reader's bold or italic simulation adds. The font stays recreated
-  // at pointSize. E_INVALIDARG for an empty text or no glyphs, E_POINTER
+  // text's glyph run, and the width is theirs as the reader sets them. When
+  // style is the font's own style the overhangs of the first and last glyph
+  // are added; otherwise the width and height that the reader's bold or
+  // italic simulation adds. The font stays recreated at pointSize.
+  // E_INVALIDARG for an empty text or no glyphs, E_POINTER
   // for a null pair or glyph array, E_FAIL for simulating a style outside
   // Bold, Italic and BoldItalic, the failure of CreateFont, the last error
   // of a failed platform measurement.
@@ -78,7 +79,7 @@ class CEmbeddedFont : public CGdiFontContext, public CResourcePartWriter {
  private:
   bool HasSubset() const { return subsetAllowed_ && !subsetGlyphs_.empty(); }
   HRESULT ReadPartBytes(BYTE*& bytes, ULONG& length);
-  HRESULT MeasureLayoutBox(LPCWSTR text, double& width, double& height);
+  HRESULT MeasureLayoutBox(LPCWSTR text, const USHORT* glyphs, UINT glyphCount, double& width, double& height);
   HRESULT AddOverhangs(const USHORT* glyphs, UINT glyphCount, double extent[2], double originShift[2]);
   HRESULT AddSimulation(FontStyle style, UINT glyphCount, double extent[2]);
 

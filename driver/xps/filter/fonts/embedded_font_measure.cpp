@@ -1,11 +1,15 @@
 // CEmbeddedFont::Measure: the size of a text as it will be drawn, in XPS
-// units. The platform's layout box gives the typographic width and height;
-// two corrections follow. Drawn in the font's own style, the ink of the
+// units. The platform's layout box of the line gives the height, and the
+// width is that of the text's own glyph run as the reader sets it: the
+// layout box shapes the text anew, and where the run's glyphs differ (simple
+// scripts drawn through the character map, without the font's ligatures)
+// its width would not be the drawing's. Two corrections follow. Drawn in the font's own style, the ink of the
 // first and last glyph may reach outside the box (an italic j, an f), so
 // their ABC overhangs are added. Drawn with a style the reader simulates,
 // the reader widens the glyphs (bold) or slants them (italic), so the box
 // grows by what the simulation adds.
 
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -74,9 +78,11 @@ GpStatus MakeMeasuringFont(HDC dc, HFONT current, FontPtr& font) {
 
 }  // namespace
 
-HRESULT CEmbeddedFont::MeasureLayoutBox(LPCWSTR text, double& width, double& height) {
+HRESULT CEmbeddedFont::MeasureLayoutBox(LPCWSTR text, const USHORT* glyphs, UINT glyphCount, double& width,
+                                        double& height) {
   width = 0;
   height = 0;
+  if (glyphCount > static_cast<UINT>(INT_MAX)) return E_INVALIDARG;
   const HDC dc = GetDeviceContext();
   GpGraphics* rawGraphics = nullptr;
   GpStatus status = GdipCreateFromHDC(dc, &rawGraphics);
@@ -91,8 +97,14 @@ HRESULT CEmbeddedFont::MeasureLayoutBox(LPCWSTR text, double& width, double& hei
     status = GdipMeasureString(graphics.get(), text, -1, font.get(), &unbounded, format.get(), &box, nullptr,
                                nullptr);
   }
+  RectF run{};
+  if (status == Ok) {
+    const PointF origin{0, 0};
+    status = GdipMeasureDriverString(graphics.get(), glyphs, static_cast<INT>(glyphCount), font.get(), &origin,
+                                     DriverStringOptionsRealizedAdvance, nullptr, &run);
+  }
   if (status != Ok) return HResultFromLastError();
-  width = box.Width;
+  width = run.Width;
   height = box.Height;
   return S_OK;
 }
@@ -163,7 +175,7 @@ HRESULT CEmbeddedFont::Measure(LPCWSTR text, const USHORT* glyphs, UINT glyphCou
   SetLastError(ERROR_SUCCESS);
   double width = 0;
   double height = 0;
-  hr = MeasureLayoutBox(text, width, height);
+  hr = MeasureLayoutBox(text, glyphs, glyphCount, width, height);
   if (FAILED(hr)) return hr;
   TEXTMETRICW metrics{};
   if (!GetTextMetricsW(dc, &metrics)) return HResultFromLastError();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "driver/xps/filter/fonts/embedded_font.h"
+#include "driver/xps/filter/fonts/text_shaper.h"
 #include "platform/gdi/font_queries.h"
 #include "platform/gdiplus/gdiplus.h"
 #include "tests/fonts/hermetic_fonts.h"
@@ -37,11 +38,13 @@ class CFontFacts {
   }
   double Scale(long units) const { return units * em_ / face_.Get()->units_per_EM; }
   long Round(long units) const { return std::lround(Scale(units)); }
-  double BoxWidth(const std::u32string& text) const {
+  double BoxWidth(const std::u32string& text) const { return RunWidth(Glyphs(text)); }
+  // The width a reader gives a glyph run: each glyph's own advance.
+  double RunWidth(const std::vector<USHORT>& glyphs) const {
     long sum = 0;
-    for (char32_t c : text) {
+    for (USHORT glyph : glyphs) {
       FT_Fixed advance = 0;
-      FT_Get_Advance(face_.Get(), Glyph(c), FT_LOAD_NO_SCALE, &advance);
+      FT_Get_Advance(face_.Get(), glyph, FT_LOAD_NO_SCALE, &advance);
       sum += advance;
     }
     return Scale(sum);
@@ -140,6 +143,25 @@ INSTANTIATE_TEST_SUITE_P(Texts, OverhangTest,
                                            // Trailing spaces are measured, and end the text.
                                            OverhangCase{"TrailingSpace", u"jf  ", U"jf  ", true, false}),
                          CaseName());
+
+// Latin and Greek are simple scripts: their items merge and are drawn
+// through the character map alone, so "ffi" stays three glyphs where the
+// font has a ligature for it. The width is that of the glyphs drawn.
+TEST_F(MeasureTest, WidthIsThatOfTheDrawnGlyphRun) {
+  const CFontFacts facts("xpswm-regular-only.ttf", EmPixels(100));
+  CEmbeddedFont font(hermetic_fonts::kRegularOnly, FontStyle::Regular, 100);
+  const std::u16string text = u"office \u03B1\u03B2\u03B3";
+  CTextShaper shaper;
+  ASSERT_EQ(S_OK, shaper.Shape(font.GetDeviceContext(), text.c_str()));
+  const std::vector<USHORT> drawn(shaper.GetGlyphIndices(), shaper.GetGlyphIndices() + shaper.GetGlyphCount());
+  ASSERT_EQ(text.size(), drawn.size());
+  ASSERT_LE(0, facts.A(U'o'));
+  ASSERT_LE(0, facts.C(U'\u03B3'));
+  const Result r = Measure(font, text, drawn, 100, FontStyle::Regular, true);
+  ASSERT_EQ(S_OK, r.hr);
+  EXPECT_NEAR(facts.RunWidth(drawn), r.extent[0], kTolerance);
+  EXPECT_NEAR(facts.BoxHeight(), r.extent[1], kTolerance);
+}
 
 TEST_F(MeasureTest, HeightWithoutDescentDropsTheFontsDescent) {
   const CFontFacts facts("DejaVuSans.ttf", EmPixels(30));
