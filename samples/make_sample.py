@@ -76,19 +76,29 @@ def relationships(entries):
     return '<?xml version="1.0" encoding="utf-8"?>\n<Relationships xmlns="%s">\n%s</Relationships>\n' % (REL, rels)
 
 
+XPS_DEFAULTS = [
+    ("rels", "application/vnd.openxmlformats-package.relationships+xml"),
+    ("fdseq", "application/vnd.ms-package.xps-fixeddocumentsequence+xml"),
+    ("fdoc", "application/vnd.ms-package.xps-fixeddocument+xml"),
+    ("fpage", "application/vnd.ms-package.xps-fixedpage+xml"),
+    ("odttf", "application/vnd.ms-package.obfuscated-opentype"),
+]
+
+
+def content_types(defaults=(), overrides=()):
+    """[Content_Types].xml: the defaults of the XPS parts and of the given
+    extensions, then the given overrides, as (name, content type) pairs."""
+    entries = "".join('  <Default Extension="%s" ContentType="%s"/>\n' % entry
+                      for entry in XPS_DEFAULTS + list(defaults))
+    entries += "".join('  <Override PartName="%s" ContentType="%s"/>\n' % entry for entry in overrides)
+    return ('<?xml version="1.0" encoding="utf-8"?>\n'
+            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\n%s</Types>\n' % entries)
+
+
 def main(path):
     parts = []
-    parts.append(("[Content_Types].xml",
-                  '<?xml version="1.0" encoding="utf-8"?>\n'
-                  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\n'
-                  '  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\n'
-                  '  <Default Extension="fdseq" ContentType="application/vnd.ms-package.xps-fixeddocumentsequence+xml"/>\n'
-                  '  <Default Extension="fdoc" ContentType="application/vnd.ms-package.xps-fixeddocument+xml"/>\n'
-                  '  <Default Extension="fpage" ContentType="application/vnd.ms-package.xps-fixedpage+xml"/>\n'
-                  '  <Default Extension="odttf" ContentType="application/vnd.ms-package.obfuscated-opentype"/>\n'
-                  '  <Override PartName="/Metadata/Job_PT.xml" '
-                  'ContentType="application/vnd.ms-printing.printticket+xml"/>\n'
-                  '</Types>\n'))
+    parts.append(("[Content_Types].xml", content_types(
+        overrides=[("/Metadata/Job_PT.xml", "application/vnd.ms-printing.printticket+xml")])))
     parts.append(("_rels/.rels", relationships(
         [("http://schemas.microsoft.com/xps/2005/06/fixedrepresentation", "/FixedDocumentSequence.fdseq")])))
     parts.append(("FixedDocumentSequence.fdseq",

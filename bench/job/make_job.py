@@ -22,7 +22,7 @@ from fontTools import subset
 from fontTools.ttLib import TTFont
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples"))
-from make_sample import DATE, FONT_PATH, XPS, obfuscate, relationships  # noqa: E402
+from make_sample import DATE, FONT_PATH, XPS, content_types, obfuscate, relationships  # noqa: E402
 
 FONT_GUID = "0B6E2C41-93D7-4F58-A1E2-6C7D8E9FA0B1"
 FONT_PART = "Resources/Fonts/" + FONT_GUID + ".odttf"
@@ -92,24 +92,12 @@ def page_markup(number, rng, glyphs):
             '  </Path>\n%s\n</FixedPage>\n') % (XPS, number, "\n".join(lines))
 
 
-def content_types():
-    return ('<?xml version="1.0" encoding="utf-8"?>\n'
-            '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">\n'
-            '  <Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>\n'
-            '  <Default Extension="fdseq" ContentType="application/vnd.ms-package.xps-fixeddocumentsequence+xml"/>\n'
-            '  <Default Extension="fdoc" ContentType="application/vnd.ms-package.xps-fixeddocument+xml"/>\n'
-            '  <Default Extension="fpage" ContentType="application/vnd.ms-package.xps-fixedpage+xml"/>\n'
-            '  <Default Extension="odttf" ContentType="application/vnd.ms-package.obfuscated-opentype"/>\n'
-            '  <Default Extension="png" ContentType="image/png"/>\n'
-            '  <Default Extension="xml" ContentType="application/vnd.ms-printing.printticket+xml"/>\n'
-            '</Types>\n')
-
-
 def parts(pages):
     rng = random.Random(pages)
     glyphs, font = embedded_font()
     printticket = XPS + "/printticket"
-    yield "[Content_Types].xml", content_types()
+    yield "[Content_Types].xml", content_types(defaults=[("png", "image/png"),
+                                                          ("xml", "application/vnd.ms-printing.printticket+xml")])
     yield "_rels/.rels", relationships([(XPS + "/fixedrepresentation", "/FixedDocumentSequence.fdseq")])
     yield "FixedDocumentSequence.fdseq", ('<FixedDocumentSequence xmlns="%s">\n'
                                           '  <DocumentReference Source="Documents/1/FixedDocument.fdoc"/>\n'

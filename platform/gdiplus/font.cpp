@@ -29,6 +29,14 @@ void CellUnits(const CRealisedFont& face, long& ascent, long& descent) {
   }
 }
 
+LineBox LineBoxOf(const GpFont& font, double advanceUnits) {
+  long cellAscent = 0;
+  long cellDescent = 0;
+  CellUnits(*font.face, cellAscent, cellDescent);
+  const double pixelsPerUnit = font.emSize / static_cast<double>(font.face->UnitsPerEm());
+  return {advanceUnits * pixelsPerUnit, (cellAscent + cellDescent) * pixelsPerUnit, cellAscent * pixelsPerUnit};
+}
+
 GpStatus GdipCreateFontFromDC(HDC dc, GpFont** font) {
   if (!GdiplusIsStarted()) return GdiplusNotInitialized;
   if (!font) return InvalidParameter;

@@ -34,12 +34,9 @@ GpStatus GdipMeasureDriverString(GpGraphics* graphics, const UINT16* text, INT l
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
-  long cellAscent = 0;
-  long cellDescent = 0;
-  CellUnits(face, cellAscent, cellDescent);
-  const double pixelsPerUnit = font->emSize / static_cast<double>(face.UnitsPerEm());
-  box->Y = static_cast<REAL>(positions[0].Y - cellAscent * pixelsPerUnit);
-  box->Width = static_cast<REAL>(advanceUnits * pixelsPerUnit);
-  box->Height = static_cast<REAL>((cellAscent + cellDescent) * pixelsPerUnit);
+  const LineBox line = LineBoxOf(*font, advanceUnits);
+  box->Y = static_cast<REAL>(positions[0].Y - line.ascent);
+  box->Width = static_cast<REAL>(line.width);
+  box->Height = static_cast<REAL>(line.height);
   return Ok;
 }

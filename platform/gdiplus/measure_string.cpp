@@ -128,11 +128,8 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, 
   } catch (const std::bad_alloc&) {
     return OutOfMemory;
   }
-  long cellAscent = 0;
-  long cellDescent = 0;
-  CellUnits(face, cellAscent, cellDescent);
-  const double pixelsPerUnit = font->emSize / static_cast<double>(face.UnitsPerEm());
-  box->Width = static_cast<REAL>(advanceUnits * pixelsPerUnit);
-  box->Height = static_cast<REAL>((cellAscent + cellDescent) * pixelsPerUnit);
+  const LineBox line = LineBoxOf(*font, advanceUnits);
+  box->Width = static_cast<REAL>(line.width);
+  box->Height = static_cast<REAL>(line.height);
   return Ok;
 }

@@ -17,6 +17,7 @@
 #include "host/package/part_limits.h"
 #include "tests/host/support/memory_limit.h"
 #include "tests/host/support/run_process.h"
+#include "tests/host/support/refusal.h"
 #include "tests/host/support/test_package.h"
 
 namespace {
@@ -32,17 +33,6 @@ Entries::iterator Find(Entries& entries, const std::string& name) {
 void Replace(Entries& entries, const std::string& name, const std::string& from, const std::string& to) {
   std::string& content = Find(entries, name)->content;
   content.replace(content.find(from), from.size(), to);
-}
-
-std::string RefusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CHostError& error) {
-    EXPECT_EQ(error.Kind(), HostErrorKind::kInvalidInput) << error.what();
-    return error.what();
-  }
-  ADD_FAILURE() << "accepted";
-  return {};
 }
 
 TEST(XpsPackage, FindsTheStructureOfAPackage) {

@@ -2,7 +2,6 @@
 // damaged archives refused, when opened or when the item is read, with a
 // message that names the fault.
 
-#include "tests/support/case_name.h"
 #include "host/package/zip_archive.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +10,9 @@
 #include <functional>
 #include <string>
 
-#include "host/package/host_error.h"
+#include "tests/host/support/refusal.h"
 #include "tests/host/support/test_package.h"
+#include "tests/support/case_name.h"
 
 namespace {
 
@@ -31,17 +31,6 @@ std::string ReadAll(const CZipArchive& archive, std::size_t index, bool raw) {
   BYTE buffer[97];  // small and odd, so that reads end inside the data
   for (std::size_t got; (got = reader->Read(buffer, sizeof(buffer))) > 0;) content.append(buffer, buffer + got);
   return content;
-}
-
-std::string RefusalOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const CHostError& error) {
-    EXPECT_EQ(error.Kind(), HostErrorKind::kInvalidInput) << error.what();
-    return error.what();
-  }
-  ADD_FAILURE() << "accepted";
-  return {};
 }
 
 void Put(std::string& file, std::size_t at, std::uint64_t value, int width) {
