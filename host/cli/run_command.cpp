@@ -13,6 +13,7 @@
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
+#include "host/package/output_destination.h"
 #include "host/pipeline/filter_module.h"
 #include "host/pipeline/print_job.h"
 
@@ -164,9 +165,7 @@ ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   return StatusOf(result.outcome);
 }
 
-}  // namespace
-
-ExitStatus RunCommand(const CommandOptions& options) {
+ExitStatus RunAndReport(const CommandOptions& options) {
   if ((options.input == options.output && options.input != "-") || SameFile(options.input, options.output)) {
     Report("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
@@ -202,4 +201,12 @@ ExitStatus RunCommand(const CommandOptions& options) {
     Report("out of memory");
     return kExitEnvironment;
   }
+}
+
+}  // namespace
+
+ExitStatus RunCommand(const CommandOptions& options) {
+  const ExitStatus status = RunAndReport(options);
+  if (status != kExitSuccess) EndWaitingReader(options.output);
+  return status;
 }

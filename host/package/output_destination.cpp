@@ -44,6 +44,14 @@ bool WriteAll(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
+void EndWaitingReader(const std::string& path) noexcept {
+  struct stat status{};
+  if (path == "-" || ::stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  // Without a reader the open fails at once (ENXIO) instead of waiting.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
 COutputDestination::COutputDestination(const std::string& path)
     : path_(path), name_(path == "-" ? "standard output" : path) {
   try {

@@ -18,6 +18,12 @@
 
 #include <string>
 
+// For a command that fails before it opened OUTPUT: a FIFO's reader that
+// waits for a writer would wait for ever, so it is told, by a writer that
+// opens and closes at once, that nothing comes. Nothing happens to any
+// other OUTPUT, or to a FIFO nobody reads.
+void EndWaitingReader(const std::string& path) noexcept;
+
 class COutputDestination {
  public:
   // Opens OUTPUT (a special file is opened for writing here, which for a

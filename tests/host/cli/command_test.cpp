@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -493,6 +494,27 @@ TEST(Command, WritesIntoAFifoWithoutReplacingIt) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"in.xps", "out.fifo"}));
   WriteFile(dir.Path("received.xps"), received);
   ExpectSameItems(dir.Path("in.xps"), dir.Path("received.xps"));
+}
+
+TEST(Command, TellsAFifoReaderNothingComesWhenTheInputIsRefused) {
+  // The input is refused before OUTPUT is opened; a reader already waiting
+  // on the FIFO must see a writer come and go (end of file), not wait on.
+  CTempDir dir;
+  WriteFile(dir.Path("in.xps"), "not a package");
+  ASSERT_EQ(mkfifo(dir.Path("out.fifo").c_str(), 0600), 0);
+  const int reader = open(dir.Path("out.fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.Path("out.fifo").c_str(), IN_CLOSE_WRITE), 0);
+  const ProcessResult run = RunCommand({dir.Path("in.xps"), dir.Path("out.fifo")});
+  EXPECT_EQ(run.exitStatus, 3) << run.err;
+  alignas(inotify_event) char events[4096];
+  EXPECT_GT(read(watch, events, sizeof(events)), 0) << "no writer opened and closed the FIFO";
+  char byte;
+  EXPECT_EQ(read(reader, &byte, 1), 0) << "the reader received data";
+  close(watch);
+  close(reader);
 }
 
 struct StreamCase {
