@@ -34,7 +34,9 @@ PAGES = [
 def subset_font():
     """DejaVu Sans cut down to the characters the pages use."""
     text = "".join("".join(lines) for lines in PAGES)
-    font = TTFont(FONT_PATH)
+    # The head table keeps the source font's date, so the sample is the same
+    # file at every run.
+    font = TTFont(FONT_PATH, recalcTimestamp=False)
     options = subset.Options()
     options.name_IDs = ["*"]
     options.notdef_outline = True
