@@ -4,14 +4,40 @@ namespace {
 
 struct ValueOption {
   const char* name;
-  void (*store)(CommandOptions&, const std::string&);
+  // Stores value; returns the one-line error for a value refused, else "".
+  std::string (*store)(CommandOptions&, const std::string&);
 };
 
+std::string StoreText(std::optional<std::string>& field, const char* option, const std::string& value) {
+  std::string error = CheckOptionText(option, value);
+  if (error.empty()) field = value;
+  return error;
+}
+
 constexpr ValueOption kValueOptions[] = {
-    {"--ticket", [](CommandOptions& options, const std::string& value) { options.ticketFile = value; }},
-    {"--job-ticket", [](CommandOptions& options, const std::string& value) { options.jobTicketFile = value; }},
-    {"--printer", [](CommandOptions& options, const std::string& value) { options.printerName = value; }},
-    {"--filter", [](CommandOptions& options, const std::string& value) { options.filterModule = value; }},
+    {"--ticket",
+     [](CommandOptions& options, const std::string& value) {
+       options.ticketFile = value;
+       return std::string();
+     }},
+    {"--job-ticket",
+     [](CommandOptions& options, const std::string& value) {
+       options.jobTicketFile = value;
+       return std::string();
+     }},
+    {"--printer",
+     [](CommandOptions& options, const std::string& value) {
+       options.printerName = value;
+       return std::string();
+     }},
+    {"--filter",
+     [](CommandOptions& options, const std::string& value) {
+       options.filterModule = value;
+       return std::string();
+     }},
+    {"--user", [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
+    {"--title",
+     [](CommandOptions& options, const std::string& value) { return StoreText(options.title, "--title", value); }},
 };
 
 }  // namespace
@@ -32,6 +58,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.options.help = true;
     } else if (argument == "--version") {
       parsed.options.version = true;
+    } else if (argument == "--dry-run") {
+      parsed.options.dryRun = true;
+    } else if (argument == "--json") {
+      parsed.options.json = true;
     } else {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -67,7 +97,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       }
       if (option) {
-        option->store(parsed.options, value);
+        if (parsed.error = option->store(parsed.options, value); !parsed.error.empty()) return parsed;
       } else if (parsed.error = SetWatermarkOption(parsed.options.watermark, *watermarkOption, value);
                  !parsed.error.empty()) {
         return parsed;
@@ -76,12 +106,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (parsed.options.help || parsed.options.version) return parsed;
   if (parsed.error = CheckWatermarkOptions(parsed.options.watermark); !parsed.error.empty()) return parsed;
-  if (positional.size() != 2) {
-    parsed.error = positional.size() < 2 ? "INPUT and OUTPUT are required" : "too many arguments";
+  if (parsed.options.json && !parsed.options.dryRun) {
+    parsed.error = "option --json needs --dry-run";
+    return parsed;
+  }
+  // A dry run writes nothing, so it needs no OUTPUT.
+  const std::size_t least = parsed.options.dryRun ? 1 : 2;
+  if (positional.size() < least || positional.size() > 2) {
+    parsed.error = positional.size() < least ? (parsed.options.dryRun ? "INPUT is required" : "INPUT and OUTPUT are required")
+                                             : "too many arguments";
     return parsed;
   }
   parsed.options.input = positional[0];
-  parsed.options.output = positional[1];
+  if (positional.size() == 2) parsed.options.output = positional[1];
   return parsed;
 }
 

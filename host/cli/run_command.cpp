@@ -10,6 +10,8 @@
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/job_outline.h"
+#include "host/cli/page_tickets.h"
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
@@ -127,18 +129,54 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
   if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
 }
 
-// The job's ticket with the command's settings written in, starting from
-// the --job-ticket file, else the input's own sequence ticket, else an empty
-// ticket.
-std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions& options,
-                                                            const PrintJobSettings& settings) {
-  if (options.jobTicketFile) {
-    return BuildJobTicket(*ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile, options.watermark);
+// The ticket the command's settings are written into: the --job-ticket
+// file, else the input's own sequence ticket, else an empty ticket; and
+// where it comes from, for messages.
+std::pair<std::shared_ptr<const std::vector<BYTE>>, std::string> BaseTicket(const CommandOptions& options,
+                                                                            const PrintJobSettings& settings) {
+  if (options.jobTicketFile) return {ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile};
+  if (SequenceTicket own = ReadSequenceTicket(settings.inputPath, settings.inputName); own.content) {
+    return {std::move(own.content), settings.inputName + ": " + own.partName};
   }
-  if (const SequenceTicket own = ReadSequenceTicket(settings.inputPath, settings.inputName); own.content) {
-    return BuildJobTicket(*own.content, settings.inputName + ": " + own.partName, options.watermark);
+  return {DefaultUserTicket(), "the empty print ticket"};
+}
+
+// Writes the job's ticket, with the command's settings written in, into
+// settings, and the page tickets the job needs beside it (see
+// page_tickets.h). Returns the usage error of a text too long once its
+// fields are filled, else "".
+std::string PlanTickets(const CommandOptions& options, PrintJobSettings& settings) {
+  const auto [base, where] = BaseTicket(options, settings);
+  const CarriedSettings carried = SettingsCarriedBy(*base, where);
+  PageTicketPlan plan;
+  plan.paperFromPages = !options.watermark.paper && !carried.paper;
+  plan.orientationFromPages = !options.watermark.orientation && !carried.orientation;
+  plan.dotsPerInch = JobResolution(options.watermark);
+
+  std::string unused;
+  const std::optional<CTextTemplate> text =
+      options.watermark.text ? CTextTemplate::Parse(*options.watermark.text, unused) : std::nullopt;
+  const JobOutline outline = ReadJobOutline(settings.inputPath, settings.inputName,
+                                            plan.paperFromPages || plan.orientationFromPages,
+                                            text && text->Uses(TextField::kPages));
+  if (outline.firstPage) plan.jobFrame = FrameOfExtent(*outline.firstPage);
+
+  WatermarkOptions watermark = options.watermark;
+  if (text) {
+    plan.values = CollectFieldValues(options.input, options.user, options.title);
+    plan.values.pages = outline.pages;
+    plan.jobText = plan.values.Fill(*text, PagePlace());
+    // The longest a page number can be written stands in for every page.
+    const unsigned widest = 4294967295u;
+    if (std::string error = CheckWatermarkText(plan.values.Fill(*text, {widest, widest, widest})); !error.empty()) {
+      return error + " once its fields are filled";
+    }
+    if (text->VariesByPage()) plan.text = text;
+    watermark.text = plan.jobText;
   }
-  return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
+  settings.jobTicket = BuildJobTicket(*base, where, watermark, plan.jobFrame);
+  if (plan.Needed()) settings.pageTickets = std::make_shared<CCommandPageTickets>(std::move(plan));
+  return "";
 }
 
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
@@ -190,7 +228,10 @@ ExitStatus RunCommand(const CommandOptions& options) {
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
     if (options.watermark.Any()) {
-      settings.jobTicket = BuildCommandTicket(options, settings);
+      if (const std::string error = PlanTickets(options, settings); !error.empty()) {
+        Report(error + " (see xps-watermark --help)");
+        return kExitUsage;
+      }
     } else if (options.jobTicketFile) {
       settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
     }
