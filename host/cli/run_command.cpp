@@ -5,11 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/dry_run.h"
 #include "host/cli/job_outline.h"
 #include "host/cli/page_tickets.h"
 #include "host/cli/standard_input.h"
@@ -179,6 +183,32 @@ std::string PlanTickets(const CommandOptions& options, PrintJobSettings& setting
   return "";
 }
 
+// Where a dry run's job writes its package, to be read back and described:
+// a private folder of the temporary folder, removed with what it holds.
+class CScratchPackage {
+ public:
+  CScratchPackage() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/xps-watermark-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      throw CHostError(HostErrorKind::kOutput, E_FAIL,
+                       "cannot make a folder for the dry run in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                           std::strerror(errno));
+    }
+    folder_ = pattern;
+  }
+  ~CScratchPackage() {
+    unlink(Path().c_str());
+    rmdir(folder_.c_str());
+  }
+  CScratchPackage(const CScratchPackage&) = delete;
+  CScratchPackage& operator=(const CScratchPackage&) = delete;
+  std::string Path() const { return folder_ + "/dry-run.xps"; }
+
+ private:
+  std::string folder_;
+};
+
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
@@ -205,13 +235,16 @@ ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
 }  // namespace
 
 ExitStatus RunCommand(const CommandOptions& options) {
-  if ((options.input == options.output && options.input != "-") || SameFile(options.input, options.output)) {
+  // A dry run writes no OUTPUT, so it cannot harm INPUT.
+  const bool sameFile =
+      (options.input == options.output && options.input != "-") || SameFile(options.input, options.output);
+  if (!options.dryRun && sameFile) {
     Report("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
   }
   // A closed standard stream would be taken by the next file opened.
   const bool inputClosed = options.input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0;
-  const bool outputClosed = options.output == "-" && fcntl(STDOUT_FILENO, F_GETFD) < 0;
+  const bool outputClosed = (options.output == "-" || options.dryRun) && fcntl(STDOUT_FILENO, F_GETFD) < 0;
   if (inputClosed || outputClosed) {
     Report(inputClosed ? "standard input is closed" : "standard output is closed");
     return inputClosed ? kExitInvalidInput : kExitEnvironment;
@@ -224,7 +257,8 @@ ExitStatus RunCommand(const CommandOptions& options) {
       settings.inputPath = spooledInput.emplace().Path();
       settings.inputName = CSpooledInput::kName;
     }
-    settings.outputPath = options.output;
+    std::optional<CScratchPackage> scratch;
+    settings.outputPath = options.dryRun ? scratch.emplace().Path() : options.output;
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
     if (options.watermark.Any()) {
@@ -235,7 +269,17 @@ ExitStatus RunCommand(const CommandOptions& options) {
     } else if (options.jobTicketFile) {
       settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
     }
-    return RunJob(options, std::move(settings));
+    const std::string inputPath = settings.inputPath;
+    const std::string inputName = settings.inputName;
+    const ExitStatus status = RunJob(options, std::move(settings));
+    if (status != kExitSuccess || !scratch) return status;
+    const nlohmann::json description = DescribeMarks(scratch->Path(), inputPath, inputName);
+    const std::string text = options.json ? description.dump(2) + "\n" : MarksAsText(description);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      Report(std::string("cannot write the description: ") + std::strerror(errno));
+      return kExitEnvironment;
+    }
+    return kExitSuccess;
   } catch (const CHostError& error) {
     Report(error.what());
     return StatusOf(error);
