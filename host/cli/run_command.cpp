@@ -152,6 +152,12 @@ std::pair<std::shared_ptr<const std::vector<BYTE>>, std::string> BaseTicket(cons
 std::string PlanTickets(const CommandOptions& options, PrintJobSettings& settings) {
   const auto [base, where] = BaseTicket(options, settings);
   const CarriedSettings carried = SettingsCarriedBy(*base, where);
+  // A job ticket given as it is goes as it is, unless it asks for a
+  // watermark without saying on what page.
+  if (!options.watermark.Any() && (!carried.watermark || (carried.paper && carried.orientation))) {
+    settings.jobTicket = base;
+    return "";
+  }
   PageTicketPlan plan;
   plan.paperFromPages = !options.watermark.paper && !carried.paper;
   plan.orientationFromPages = !options.watermark.orientation && !carried.orientation;
@@ -261,13 +267,11 @@ ExitStatus RunCommand(const CommandOptions& options) {
     settings.outputPath = options.dryRun ? scratch.emplace().Path() : options.output;
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
-    if (options.watermark.Any()) {
+    if (options.watermark.Any() || options.jobTicketFile) {
       if (const std::string error = PlanTickets(options, settings); !error.empty()) {
         Report(error + " (see xps-watermark --help)");
         return kExitUsage;
       }
-    } else if (options.jobTicketFile) {
-      settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
     }
     const std::string inputPath = settings.inputPath;
     const std::string inputName = settings.inputName;

@@ -347,8 +347,8 @@ CarriedSettings SettingsCarriedBy(const std::vector<BYTE>& ticketBytes, const st
   const XmlDocPtr document = ParseXmlPart(ticketBytes, where);
   const CTicketWriter ticket(document.get(), where);
   return {ticket.HasFeature(kPaperSizeFeature) && ticket.HasFeature(kOutputPaperSizeFeature),
-          ticket.HasFeature(kOrientationFeature),
-          ticket.HasKeyword(kWatermarkText)};
+          ticket.HasFeature(kOrientationFeature), ticket.HasKeyword(kWatermarkText),
+          ticket.HasFeature(kWatermarkFeature)};
 }
 
 int JobResolution(const WatermarkOptions& options) { return options.resolution.value_or(kDefaultResolution); }

@@ -47,6 +47,7 @@ struct CarriedSettings {
   bool paper = false;        // both paper-size features
   bool orientation = false;  // the orientation feature
   bool text = false;         // the watermark text (its feature or its parameter)
+  bool watermark = false;    // the watermark feature
 };
 // Throws CHostError (invalid input) naming where for a ticket that is not a
 // Print Schema PrintTicket.

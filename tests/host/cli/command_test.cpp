@@ -276,6 +276,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRunCase{"UnknownOption",
                        [](const CTempDir& d) { return std::vector<std::string>{"--colour", "red", d.Path("in.xps")}; },
                        2, "unknown option --colour"},
+        RefusedRunCase{"UnknownTextField",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "Page {pgae}", d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       2, "option --text has an unknown field {pgae}"},
+        RefusedRunCase{"TextTooLongOnceFilled",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", std::string(990, 'a') + "{title}", "--title",
+                                                         std::string(20, 't'), d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       2, "option --text takes at most 1000 characters, not 1010 once its fields are filled"},
         RefusedRunCase{"OutputIsInput",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{d.Path("in.xps"), d.Root() + "/./in.xps"};
