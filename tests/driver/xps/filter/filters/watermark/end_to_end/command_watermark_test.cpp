@@ -273,6 +273,8 @@ TEST(CommandWatermarkTest, ShortestCommandCentresTheMarkOnEachPagesOwnPaper) {
       {"US Letter, portrait", {kLetter, kLetter}, 1, 0},
       {"A4, landscape", {kA4Turned, kA4Turned}, 1, 0},
       {"mixed", {kLetter, kA4Turned, kA4, kLetterTurned}, 4, 3},
+      // Pages of one size that differ from the first share one ticket.
+      {"first page differs", {kLetter, kA4, kA4, kA4}, 2, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
