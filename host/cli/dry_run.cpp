@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -34,7 +35,8 @@ struct FreeTypeFaceDeleter {
 };
 
 bool IsNamed(const xmlNode* node, const char* localName) {
-  return node && node->type == XML_ELEMENT_NODE && std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
+  return node && node->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(node->name), localName) == 0;
 }
 
 // The attribute of node, which may be missing.
@@ -138,10 +140,9 @@ json DescribeFont(const CXpsPackage& output, const std::string& partName) {
   font["family"] = face->family_name ? face->family_name : "";
   font["style"] = face->style_name ? face->style_name : "";
   FT_Long outlined = 0;
+  const FT_Int32 asStored = FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE;
   for (FT_Long glyph = 0; glyph < face->num_glyphs; ++glyph) {
-    if (FT_Load_Glyph(face.get(), static_cast<FT_UInt>(glyph), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_RECURSE) != 0) {
-      continue;
-    }
+    if (FT_Load_Glyph(face.get(), static_cast<FT_UInt>(glyph), asStored) != 0) continue;
     if (face->glyph->outline.n_points > 0 || face->glyph->num_subglyphs > 0) ++outlined;
   }
   font["embedding"] = outlined * 2 < face->num_glyphs ? "subset" : "whole";
@@ -177,7 +178,7 @@ json DescribeMark(const CXpsPackage& output, const std::string& dictionaryName) 
 
   // The copy holding the text carries the turn: (cos a, -sin a, sin a, cos a).
   const std::vector<double> turn = Numbers(Attribute(glyphs->parent, "RenderTransform"));
-  const double angle = turn.size() == 6 ? std::atan2(-turn[1], turn[0]) * 180 / M_PI : 0;
+  const double angle = turn.size() == 6 ? std::atan2(-turn[1], turn[0]) * 180 / std::numbers::pi : 0;
   mark["angle"] = Rounded(angle);
   const xmlNode* frame = nullptr;
   for (const xmlNode* sibling = glyphs->parent->children; sibling; sibling = sibling->next) {

@@ -35,7 +35,8 @@ constexpr ValueOption kValueOptions[] = {
        options.filterModule = value;
        return std::string();
      }},
-    {"--user", [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
+    {"--user",
+     [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
     {"--title",
      [](CommandOptions& options, const std::string& value) { return StoreText(options.title, "--title", value); }},
 };
@@ -112,9 +113,12 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   // A dry run writes nothing, so it needs no OUTPUT.
   const std::size_t least = parsed.options.dryRun ? 1 : 2;
-  if (positional.size() < least || positional.size() > 2) {
-    parsed.error = positional.size() < least ? (parsed.options.dryRun ? "INPUT is required" : "INPUT and OUTPUT are required")
-                                             : "too many arguments";
+  if (positional.size() > 2) {
+    parsed.error = "too many arguments";
+    return parsed;
+  }
+  if (positional.size() < least) {
+    parsed.error = parsed.options.dryRun ? "INPUT is required" : "INPUT and OUTPUT are required";
     return parsed;
   }
   parsed.options.input = positional[0];

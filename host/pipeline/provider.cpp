@@ -99,7 +99,8 @@ std::shared_ptr<PartRecord> CHostProvider::TicketRecord(const TicketBytes& conte
   do {
     name = "/Metadata/Page_PT_" + std::to_string(++lastTicketNumber_) + ".xml";
   } while (job_->Package().Find(name));
-  std::shared_ptr<PartRecord> ticket = job_->Registry().CreateNew(name, PartKind::kPrintTicket, kPrintTicketContentType);
+  std::shared_ptr<PartRecord> ticket =
+      job_->Registry().CreateNew(name, PartKind::kPrintTicket, kPrintTicketContentType);
   ticket->content = content;
   pageTicketParts_.emplace(content.get(), ticket);
   return ticket;

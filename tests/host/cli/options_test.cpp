@@ -99,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "option --font needs UTF-8 text without control characters"},
         RefusedCase{"UnknownField", {"--text", "{page} of {total}", "a", "b"},
                     "option --text has an unknown field {total}"},
-        RefusedCase{"FieldNameInAnotherCase", {"--text", "{Page}", "a", "b"}, "option --text has an unknown field {Page}"},
+        RefusedCase{"FieldNameInAnotherCase", {"--text", "{Page}", "a", "b"},
+                    "option --text has an unknown field {Page}"},
         RefusedCase{"UnclosedField", {"--text", "page {page", "a", "b"},
                     "option --text has a \"{\" without its \"}\" (write \"{{\" for a brace)"},
         RefusedCase{"LoneClosingBrace", {"--text", "a}b", "a", "b"},
@@ -142,7 +143,8 @@ TEST(CommandLine, TextLimitCountsCharactersNotBytes) {
 
 TEST(CommandLine, AutoPaperUndoesAnEarlierPaper) {
   const ParsedCommandLine parsed =
-      ParseCommandLine({"--paper", "a4", "--orientation", "landscape", "--paper=AUTO", "--orientation", "auto", "a", "b"});
+      ParseCommandLine({"--paper", "a4", "--orientation", "landscape", "--paper=AUTO", "--orientation", "auto", "a",
+                        "b"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_FALSE(parsed.options.watermark.paper);
   EXPECT_FALSE(parsed.options.watermark.orientation);

@@ -403,7 +403,8 @@ TEST(CommandWatermarkTest, TicketsOfDocumentsAndPagesKeepWhatTheyState) {
   }
   int kept = 0;
   for (const ZipEntry& entry : out) {
-    if (entry.name.rfind("Metadata/Page_PT_", 0) == 0) kept += entry.content.find("<!-- page 2.2 -->") != std::string::npos;
+    if (entry.name.rfind("Metadata/Page_PT_", 0) != 0) continue;
+    kept += entry.content.find("<!-- page 2.2 -->") != std::string::npos ? 1 : 0;
   }
   EXPECT_EQ(kept, 1);
 }
