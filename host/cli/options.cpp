@@ -4,14 +4,41 @@ namespace {
 
 struct ValueOption {
   const char* name;
-  void (*store)(CommandOptions&, const std::string&);
+  // Stores value; returns the one-line error for a value refused, else "".
+  std::string (*store)(CommandOptions&, const std::string&);
 };
 
+std::string StoreText(std::optional<std::string>& field, const char* option, const std::string& value) {
+  std::string error = CheckOptionText(option, value);
+  if (error.empty()) field = value;
+  return error;
+}
+
 constexpr ValueOption kValueOptions[] = {
-    {"--ticket", [](CommandOptions& options, const std::string& value) { options.ticketFile = value; }},
-    {"--job-ticket", [](CommandOptions& options, const std::string& value) { options.jobTicketFile = value; }},
-    {"--printer", [](CommandOptions& options, const std::string& value) { options.printerName = value; }},
-    {"--filter", [](CommandOptions& options, const std::string& value) { options.filterModule = value; }},
+    {"--ticket",
+     [](CommandOptions& options, const std::string& value) {
+       options.ticketFile = value;
+       return std::string();
+     }},
+    {"--job-ticket",
+     [](CommandOptions& options, const std::string& value) {
+       options.jobTicketFile = value;
+       return std::string();
+     }},
+    {"--printer",
+     [](CommandOptions& options, const std::string& value) {
+       options.printerName = value;
+       return std::string();
+     }},
+    {"--filter",
+     [](CommandOptions& options, const std::string& value) {
+       options.filterModule = value;
+       return std::string();
+     }},
+    {"--user",
+     [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
+    {"--title",
+     [](CommandOptions& options, const std::string& value) { return StoreText(options.title, "--title", value); }},
 };
 
 }  // namespace
@@ -32,6 +59,10 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.options.help = true;
     } else if (argument == "--version") {
       parsed.options.version = true;
+    } else if (argument == "--dry-run") {
+      parsed.options.dryRun = true;
+    } else if (argument == "--json") {
+      parsed.options.json = true;
     } else {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -67,7 +98,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return parsed;
       }
       if (option) {
-        option->store(parsed.options, value);
+        if (parsed.error = option->store(parsed.options, value); !parsed.error.empty()) return parsed;
       } else if (parsed.error = SetWatermarkOption(parsed.options.watermark, *watermarkOption, value);
                  !parsed.error.empty()) {
         return parsed;
@@ -76,17 +107,28 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (parsed.options.help || parsed.options.version) return parsed;
   if (parsed.error = CheckWatermarkOptions(parsed.options.watermark); !parsed.error.empty()) return parsed;
-  if (positional.size() != 2) {
-    parsed.error = positional.size() < 2 ? "INPUT and OUTPUT are required" : "too many arguments";
+  if (parsed.options.json && !parsed.options.dryRun) {
+    parsed.error = "option --json needs --dry-run";
+    return parsed;
+  }
+  // A dry run writes nothing, so it needs no OUTPUT.
+  const std::size_t least = parsed.options.dryRun ? 1 : 2;
+  if (positional.size() > 2) {
+    parsed.error = "too many arguments";
+    return parsed;
+  }
+  if (positional.size() < least) {
+    parsed.error = parsed.options.dryRun ? "INPUT is required" : "INPUT and OUTPUT are required";
     return parsed;
   }
   parsed.options.input = positional[0];
-  parsed.options.output = positional[1];
+  if (positional.size() == 2) parsed.options.output = positional[1];
   return parsed;
 }
 
 std::string HelpText() {
   return R"(Usage: xps-watermark [OPTIONS] INPUT OUTPUT
+       xps-watermark --dry-run [--json] [OPTIONS] INPUT [OUTPUT]
 
 Runs the XPS package INPUT through the watermark filter as one print job
 and writes the result to OUTPUT. OUTPUT appears only when the job succeeds.
@@ -99,12 +141,20 @@ Options:
   --printer NAME     printer name given to the filter (default: xps-watermark)
   --filter MODULE    filter module to load (default: libxpswatermark.so
                      beside this program)
+  --user NAME        the job's user, for {user} (default: the login name)
+  --title TITLE      the job's title, for {title} (default: INPUT's name)
+  --dry-run          run the job but write no OUTPUT (which may be left
+                     out); print what each page's watermark is: the text,
+                     the font embedded (subset or whole), size, colour,
+                     opacity, angle, and its centre and bounds on the page
+                     in 1/96 inch from the top-left corner
+  --json             with --dry-run: print it as one JSON document
 
 Watermark options (any of them writes the settings into the job's print
 ticket: the --job-ticket file, else INPUT's own job ticket, else an empty
 one; the watermark options replace any watermark the ticket has):
-  --text TEXT        the watermark text, at most 1000 characters; the other
-                     watermark options need it
+  --text TEXT        the watermark text, at most 1000 characters once its
+                     fields are filled; the other watermark options need it
   --font FACE        font face name (default: Arial)
   --size POINTS      font size, 1 to 1000 (default: 48)
   --style STYLE      regular, bold, italic or bolditalic (default: regular)
@@ -120,11 +170,24 @@ one; the watermark options replace any watermark the ticket has):
   --repeat           repeat the watermark across the page
   --first-page-only  mark only the first page of each document
 
-Page options (a ticket without them gets A4, portrait, 600 dpi):
-  --paper PAPER      a3, a4, a5, letter or legal; replaces the ticket's paper
-                     and writes the resolution too (600 unless --resolution)
+Fields in TEXT, filled in for each page:
+  {page} {pages}     the page's number in the job; the job's page count
+  {doc-page} {doc}   the page's number in its document; the document's
+  {date} {time}      when the job started, local: YYYY-MM-DD, hh:mm:ss
+  {user} {host}      the job's user; this machine's name
+  {file} {title}     INPUT's file name ("stdin" for -); the job's title
+  {{ }}              a brace
+Pages whose filled text is the same share one mark.
+
+Page options:
+  --paper PAPER      auto, a3, a4, a5, letter or legal; replaces the ticket's
+                     paper and writes the resolution too (600 unless
+                     --resolution)
   --orientation ORIENTATION
-                     portrait or landscape
+                     auto, portrait or landscape
+  With auto (the default), a ticket's paper and orientation rule (the page's
+  own ticket, its document's, then the job's); where no ticket states them,
+  each page's mark is placed for the page's own size and turn.
   --resolution DPI   600 or 1200: the resolution of the paper's dot sizes
 
   -h, --help         show this help and exit

@@ -2,10 +2,15 @@
 // The command line of xps-watermark:
 //
 //   xps-watermark [OPTIONS] INPUT OUTPUT
+//   xps-watermark --dry-run [--json] [OPTIONS] INPUT [OUTPUT]
 //     --ticket FILE      the per-user default print ticket (built in otherwise)
 //     --job-ticket FILE  the job's print ticket, replacing the one the input has
 //     --printer NAME     the printer name the filter is told
 //     --filter MODULE    the filter module (the one built beside the command otherwise)
+//     --user NAME        the job's user, for the text's {user} (the login name otherwise)
+//     --title TITLE      the job's title, for the text's {title} (INPUT's name otherwise)
+//     --dry-run          describe each page's watermark instead of writing OUTPUT
+//     --json             the description as one JSON document
 //     the watermark, paper and resolution options of watermark_options.h
 //     --help, --version
 //
@@ -26,6 +31,13 @@ struct CommandOptions {
   std::string printerName = "xps-watermark";
   std::optional<std::string> filterModule;
   WatermarkOptions watermark;  // settings written into the job's ticket
+  // The job's user and title for the text's fields; unset: the login name
+  // and INPUT's base name. Plain values, so that a caller other than the
+  // command line (a print system's filter) can set them.
+  std::optional<std::string> user;
+  std::optional<std::string> title;
+  bool dryRun = false;  // OUTPUT is then not written, and may be empty
+  bool json = false;    // the dry run's description in JSON
   bool help = false;
   bool version = false;
 };

@@ -5,11 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/dry_run.h"
+#include "host/cli/job_outline.h"
+#include "host/cli/page_tickets.h"
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
@@ -128,19 +134,87 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
   if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
 }
 
-// The job's ticket with the command's settings written in, starting from
-// the --job-ticket file, else the input's own sequence ticket, else an empty
-// ticket.
-std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions& options,
-                                                            const PrintJobSettings& settings) {
-  if (options.jobTicketFile) {
-    return BuildJobTicket(*ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile, options.watermark);
+// The ticket the command's settings are written into: the --job-ticket
+// file, else the input's own sequence ticket, else an empty ticket; and
+// where it comes from, for messages.
+std::pair<std::shared_ptr<const std::vector<BYTE>>, std::string> BaseTicket(const CommandOptions& options,
+                                                                            const PrintJobSettings& settings) {
+  if (options.jobTicketFile) return {ReadTicketFile(*options.jobTicketFile), *options.jobTicketFile};
+  if (SequenceTicket own = ReadSequenceTicket(settings.inputPath, settings.inputName); own.content) {
+    return {std::move(own.content), settings.inputName + ": " + own.partName};
   }
-  if (const SequenceTicket own = ReadSequenceTicket(settings.inputPath, settings.inputName); own.content) {
-    return BuildJobTicket(*own.content, settings.inputName + ": " + own.partName, options.watermark);
-  }
-  return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
+  return {DefaultUserTicket(), "the empty print ticket"};
 }
+
+// Writes the job's ticket, with the command's settings written in, into
+// settings, and the page tickets the job needs beside it (see
+// page_tickets.h). Returns the usage error of a text too long once its
+// fields are filled, else "".
+std::string PlanTickets(const CommandOptions& options, PrintJobSettings& settings) {
+  const auto [base, where] = BaseTicket(options, settings);
+  const CarriedSettings carried = SettingsCarriedBy(*base, where);
+  // A job ticket given as it is goes as it is, unless it asks for a
+  // watermark without saying on what page.
+  if (!options.watermark.Any() && (!carried.watermark || (carried.paper && carried.orientation))) {
+    settings.jobTicket = base;
+    return "";
+  }
+  PageTicketPlan plan;
+  plan.paperFromPages = !options.watermark.paper && !carried.paper;
+  plan.orientationFromPages = !options.watermark.orientation && !carried.orientation;
+  plan.dotsPerInch = JobResolution(options.watermark);
+
+  std::string unused;
+  const std::optional<CTextTemplate> text =
+      options.watermark.text ? CTextTemplate::Parse(*options.watermark.text, unused) : std::nullopt;
+  const JobOutline outline = ReadJobOutline(settings.inputPath, settings.inputName,
+                                            plan.paperFromPages || plan.orientationFromPages,
+                                            text && text->Uses(TextField::kPages));
+  if (outline.firstPage) plan.jobFrame = FrameOfExtent(*outline.firstPage);
+
+  WatermarkOptions watermark = options.watermark;
+  if (text) {
+    plan.values = CollectFieldValues(options.input, options.user, options.title);
+    plan.values.pages = outline.pages;
+    plan.jobText = plan.values.Fill(*text, PagePlace());
+    // The longest a page number can be written stands in for every page.
+    const unsigned widest = 4294967295u;
+    if (std::string error = CheckWatermarkText(plan.values.Fill(*text, {widest, widest, widest})); !error.empty()) {
+      return error + " once its fields are filled";
+    }
+    if (text->VariesByPage()) plan.text = text;
+    watermark.text = plan.jobText;
+  }
+  settings.jobTicket = BuildJobTicket(*base, where, watermark, plan.jobFrame);
+  if (plan.Needed()) settings.pageTickets = std::make_shared<CCommandPageTickets>(std::move(plan));
+  return "";
+}
+
+// Where a dry run's job writes its package, to be read back and described:
+// a private folder of the temporary folder, removed with what it holds.
+class CScratchPackage {
+ public:
+  CScratchPackage() {
+    const char* folder = std::getenv("TMPDIR");
+    std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/xps-watermark-XXXXXX";
+    if (!mkdtemp(pattern.data())) {
+      throw CHostError(HostErrorKind::kOutput, E_FAIL,
+                       "cannot make a folder for the dry run in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+                           std::strerror(errno));
+    }
+    folder_ = pattern;
+  }
+  ~CScratchPackage() {
+    unlink(Path().c_str());
+    rmdir(folder_.c_str());
+  }
+  CScratchPackage(const CScratchPackage&) = delete;
+  CScratchPackage& operator=(const CScratchPackage&) = delete;
+  std::string Path() const { return folder_ + "/dry-run.xps"; }
+
+ private:
+  std::string folder_;
+};
 
 ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
   const sigset_t signals = InterruptSignals();
@@ -166,13 +240,16 @@ ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
 }
 
 ExitStatus RunAndReport(const CommandOptions& options) {
-  if ((options.input == options.output && options.input != "-") || SameFile(options.input, options.output)) {
+  // A dry run writes no OUTPUT, so it cannot harm INPUT.
+  const bool sameFile =
+      (options.input == options.output && options.input != "-") || SameFile(options.input, options.output);
+  if (!options.dryRun && sameFile) {
     Report("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
   }
   // A closed standard stream would be taken by the next file opened.
   const bool inputClosed = options.input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0;
-  const bool outputClosed = options.output == "-" && fcntl(STDOUT_FILENO, F_GETFD) < 0;
+  const bool outputClosed = (options.output == "-" || options.dryRun) && fcntl(STDOUT_FILENO, F_GETFD) < 0;
   if (inputClosed || outputClosed) {
     Report(inputClosed ? "standard input is closed" : "standard output is closed");
     return inputClosed ? kExitInvalidInput : kExitEnvironment;
@@ -185,15 +262,27 @@ ExitStatus RunAndReport(const CommandOptions& options) {
       settings.inputPath = spooledInput.emplace().Path();
       settings.inputName = CSpooledInput::kName;
     }
-    settings.outputPath = options.output;
+    std::optional<CScratchPackage> scratch;
+    settings.outputPath = options.dryRun ? scratch.emplace().Path() : options.output;
     settings.printerName = options.printerName;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
-    if (options.watermark.Any()) {
-      settings.jobTicket = BuildCommandTicket(options, settings);
-    } else if (options.jobTicketFile) {
-      settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
+    if (options.watermark.Any() || options.jobTicketFile) {
+      if (const std::string error = PlanTickets(options, settings); !error.empty()) {
+        Report(error + " (see xps-watermark --help)");
+        return kExitUsage;
+      }
     }
-    return RunJob(options, std::move(settings));
+    const std::string inputPath = settings.inputPath;
+    const std::string inputName = settings.inputName;
+    const ExitStatus status = RunJob(options, std::move(settings));
+    if (status != kExitSuccess || !scratch) return status;
+    const nlohmann::json description = DescribeMarks(scratch->Path(), inputPath, inputName);
+    const std::string text = options.json ? description.dump(2) + "\n" : MarksAsText(description);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+      Report(std::string("cannot write the description: ") + std::strerror(errno));
+      return kExitEnvironment;
+    }
+    return kExitSuccess;
   } catch (const CHostError& error) {
     Report(error.what());
     return StatusOf(error);
@@ -207,6 +296,6 @@ ExitStatus RunAndReport(const CommandOptions& options) {
 
 ExitStatus RunCommand(const CommandOptions& options) {
   const ExitStatus status = RunAndReport(options);
-  if (status != kExitSuccess) EndWaitingReader(options.output);
+  if (status != kExitSuccess && !options.dryRun) EndWaitingReader(options.output);
   return status;
 }

@@ -2,7 +2,9 @@
 
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -22,8 +24,6 @@ constexpr int kDefaultFontSize = 48;
 constexpr int kDefaultAngle = 45;
 constexpr std::array<int, 3> kDefaultColor = {0x80, 0x80, 0x80};
 constexpr int kDefaultTransparency = 50;
-constexpr char kDefaultPaper[] = "A4";
-constexpr char kDefaultOrientation[] = "Portrait";
 constexpr int kDefaultResolution = 600;
 
 // Keyword stems: a ticket's feature or parameter whose keyword starts with
@@ -53,6 +53,8 @@ class CTicketWriter {
   CTicketWriter(xmlDoc* document, const std::string& where);
 
   bool HasFeature(LPCWSTR keyword) const;
+  // A feature or a parameter of that keyword.
+  bool HasKeyword(LPCWSTR keyword) const;
   void RemoveFamily(std::span<const LPCWSTR> stems);
 
   // Feature keyword, selecting option: <Feature><Option name="option"/></Feature>.
@@ -64,6 +66,8 @@ class CTicketWriter {
   void AddReferredProperty(xmlNode* option, LPCWSTR property, const char* type, const std::string& value);
   // A scored property holding its value directly.
   void AddValueProperty(xmlNode* option, LPCWSTR property, const char* type, const std::string& value);
+  // <ParameterInit name="parameter"> with the value, at the root.
+  void AddParameter(LPCWSTR parameter, const char* type, const std::string& value);
   xmlNode* AddElement(xmlNode* parent, const char* localName, const std::string& keyword = "");
   xmlNode* Root() const { return root_; }
 
@@ -147,6 +151,16 @@ bool CTicketWriter::HasFeature(LPCWSTR keyword) const {
   return found;
 }
 
+bool CTicketWriter::HasKeyword(LPCWSTR keyword) const {
+  const std::string wanted = Utf8FromWide(keyword);
+  bool found = false;
+  ForEachKeywordElement(root_, [&](xmlNode*, std::string_view name) {
+    found = found || name == wanted;
+    return false;
+  });
+  return found;
+}
+
 void CTicketWriter::RemoveFamily(std::span<const LPCWSTR> stems) {
   std::vector<std::string> prefixes;
   for (LPCWSTR stem : stems) prefixes.push_back(Utf8FromWide(stem));
@@ -184,10 +198,14 @@ xmlNode* CTicketWriter::AddOptionFeature(xmlNode* parent, LPCWSTR keyword, const
   return feature;
 }
 
+void CTicketWriter::AddParameter(LPCWSTR parameter, const char* type, const std::string& value) {
+  AddValue(AddElement(root_, "ParameterInit", Utf8FromWide(parameter)), type, value);
+}
+
 void CTicketWriter::AddReferredValue(xmlNode* option, LPCWSTR property, LPCWSTR parameter, const char* type,
                                      const std::string& value) {
   AddElement(AddElement(option, "ScoredProperty", Utf8FromWide(property)), "ParameterRef", Utf8FromWide(parameter));
-  AddValue(AddElement(root_, "ParameterInit", Utf8FromWide(parameter)), type, value);
+  AddParameter(parameter, type, value);
 }
 
 void CTicketWriter::AddReferredProperty(xmlNode* option, LPCWSTR property, const char* type,
@@ -243,9 +261,8 @@ void WritePaperBlock(CTicketWriter& ticket, LPCWSTR feature, const PaperSizeEntr
 }
 
 // Both blocks alike: the device prints on the paper the job is laid out on.
-void WritePaper(CTicketWriter& ticket, const std::string& name, int dotsPerInch) {
+void WritePaper(CTicketWriter& ticket, const PaperSizeEntry& paper, int dotsPerInch) {
   ticket.RemoveFamily(kPaperStems);
-  const PaperSizeEntry& paper = *FindPaperSize(name);
   WritePaperBlock(ticket, kPaperSizeFeature, paper, dotsPerInch);
   WritePaperBlock(ticket, kOutputPaperSizeFeature, paper, dotsPerInch);
 }
@@ -304,20 +321,62 @@ std::shared_ptr<const std::vector<BYTE>> Serialise(xmlDoc* document) {
 
 }  // namespace
 
+PageFrame FrameOfExtent(const PageExtent& extent) {
+  PageFrame frame;
+  frame.orientation = extent.width > extent.height ? "Landscape" : "Portrait";
+  // Paper is described upright; the orientation turns it.
+  const double shortSide = std::min(extent.width, extent.height);
+  const double longSide = std::max(extent.width, extent.height);
+  const auto hundredthsOfMillimetre = [](double units) {
+    return static_cast<int>(std::lround(std::min(units, 1e7) * 2540.0 / 96.0));
+  };
+  const int width = hundredthsOfMillimetre(shortSide);
+  const int height = hundredthsOfMillimetre(longSide);
+  for (const char* name : {"A3", "A4", "A5", "Letter", "Legal"}) {
+    const PaperSizeEntry& paper = *FindPaperSize(name);
+    if (std::abs(paper.width - width) <= 10 && std::abs(paper.height - height) <= 10) {
+      frame.paper = paper;
+      return frame;
+    }
+  }
+  frame.paper = {"Custom", width, height};
+  return frame;
+}
+
+CarriedSettings SettingsCarriedBy(const std::vector<BYTE>& ticketBytes, const std::string& where) {
+  const XmlDocPtr document = ParseXmlPart(ticketBytes, where);
+  const CTicketWriter ticket(document.get(), where);
+  return {ticket.HasFeature(kPaperSizeFeature) && ticket.HasFeature(kOutputPaperSizeFeature),
+          ticket.HasFeature(kOrientationFeature), ticket.HasKeyword(kWatermarkText),
+          ticket.HasFeature(kWatermarkFeature)};
+}
+
+int JobResolution(const WatermarkOptions& options) { return options.resolution.value_or(kDefaultResolution); }
+
+std::shared_ptr<const std::vector<BYTE>> BuildPageTicket(const std::vector<BYTE>& base, const std::string& where,
+                                                         const PageTicketAdditions& additions, int dotsPerInch) {
+  const XmlDocPtr document = ParseXmlPart(base, where);
+  CTicketWriter ticket(document.get(), where);
+  if (additions.paper) WritePaper(ticket, *additions.paper, dotsPerInch);
+  if (additions.orientation) WriteOrientation(ticket, additions.orientation);
+  if (additions.text) ticket.AddParameter(kWatermarkText, "string", *additions.text);
+  return Serialise(document.get());
+}
+
 std::shared_ptr<const std::vector<BYTE>> BuildJobTicket(const std::vector<BYTE>& base, const std::string& where,
-                                                        const WatermarkOptions& options) {
+                                                        const WatermarkOptions& options, const PageFrame& frame) {
   const XmlDocPtr document = ParseXmlPart(base, where);
   CTicketWriter ticket(document.get(), where);
   // Paper dots are in dots of the job's resolution, so a new paper comes
   // with the resolution it was computed for.
-  const int dotsPerInch = options.resolution.value_or(kDefaultResolution);
+  const int dotsPerInch = JobResolution(options);
   const bool newPaper =
       options.paper || !ticket.HasFeature(kPaperSizeFeature) || !ticket.HasFeature(kOutputPaperSizeFeature);
   if (options.resolution || newPaper || !ticket.HasFeature(kResolutionFeature)) WriteResolution(ticket, dotsPerInch);
   if (options.orientation || !ticket.HasFeature(kOrientationFeature)) {
-    WriteOrientation(ticket, options.orientation.value_or(kDefaultOrientation));
+    WriteOrientation(ticket, options.orientation.value_or(frame.orientation));
   }
-  if (newPaper) WritePaper(ticket, options.paper.value_or(kDefaultPaper), dotsPerInch);
+  if (newPaper) WritePaper(ticket, options.paper ? *FindPaperSize(*options.paper) : frame.paper, dotsPerInch);
   if (options.watermarkGiven) WriteWatermark(ticket, options);
   return Serialise(document.get());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/cli/text_fields.h"
 #include "host/package/ascii.h"
 
 namespace {
@@ -53,10 +54,19 @@ bool IsXmlText(const std::string& text) {
 }
 
 std::string SetText(std::optional<std::string>& field, const char* option, const std::string& value) {
+  std::string error = CheckOptionText(option, value);
+  if (error.empty()) field = value;
+  return error;
+}
+
+}  // namespace
+
+std::string CheckOptionText(const char* option, const std::string& value) {
   if (!IsXmlText(value)) return std::string("option ") + option + " needs UTF-8 text without control characters";
-  field = value;
   return "";
 }
+
+namespace {
 
 // Characters (Unicode code points) in valid UTF-8: the bytes that do not
 // continue a sequence.
@@ -73,14 +83,24 @@ std::size_t CountCharacters(const std::string& text) {
 // page instead.
 constexpr std::size_t kMaxTextCharacters = 1000;
 
-std::string SetWatermarkText(WatermarkOptions& options, const std::string& value) {
-  std::string error = SetText(options.text, "--text", value);
+}  // namespace
+
+std::string CheckWatermarkText(const std::string& text) {
+  std::string error = CheckOptionText("--text", text);
   if (!error.empty()) return error;
-  const std::size_t characters = CountCharacters(value);
+  const std::size_t characters = CountCharacters(text);
   if (characters <= kMaxTextCharacters) return "";
-  options.text.reset();
   return "option --text takes at most " + std::to_string(kMaxTextCharacters) + " characters, not " +
          std::to_string(characters);
+}
+
+namespace {
+
+std::string SetWatermarkText(WatermarkOptions& options, const std::string& value) {
+  std::string error = CheckWatermarkText(value);
+  if (error.empty()) CTextTemplate::Parse(value, error);
+  if (error.empty()) options.text = value;
+  return error;
 }
 
 std::string SetRangedNumber(std::optional<int>& field, const char* option, int low, int high,
@@ -171,14 +191,23 @@ constexpr OptionEntry kOptions[] = {
      }},
     {{"--paper", true},
      [](WatermarkOptions& o, const std::string& v) {
+       // auto: the paper of each page, unless a ticket says otherwise.
+       if (EqualsIgnoringAsciiCase(v, "auto")) {
+         o.paper.reset();
+         return std::string();
+       }
        const PaperSizeEntry* paper = FindPaperSize(v);
-       if (!paper) return "option --paper needs one of a3, a4, a5, letter, legal, not \"" + v + "\"";
+       if (!paper) return "option --paper needs one of auto, a3, a4, a5, letter, legal, not \"" + v + "\"";
        o.paper = paper->name;
        return std::string();
      }},
     {{"--orientation", true},
      [](WatermarkOptions& o, const std::string& v) {
-       return SetName(o.orientation, "--orientation", "portrait, landscape", kOrientations, v);
+       if (EqualsIgnoringAsciiCase(v, "auto")) {
+         o.orientation.reset();
+         return std::string();
+       }
+       return SetName(o.orientation, "--orientation", "auto, portrait, landscape", kOrientations, v);
      }},
     {{"--resolution", true},
      [](WatermarkOptions& o, const std::string& v) {

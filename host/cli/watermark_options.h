@@ -3,8 +3,8 @@
 // into the job's print ticket, parsed and checked. Each option records a
 // value the ticket keywords can express; the ticket builder writes them.
 //
-//   --text TEXT            the watermark text, at most 1000 characters (required by the
-//                          other watermark options)
+//   --text TEXT            the watermark text, at most 1000 characters, with the fields
+//                          of text_fields.h (required by the other watermark options)
 //   --font FACE            font face name
 //   --size POINTS          font size, 1 to 1000 points
 //   --style regular|bold|italic|bolditalic
@@ -16,8 +16,8 @@
 //   --frame none|circle|square
 //   --repeat               tile the watermark over the page
 //   --first-page-only      only the first page of each document
-//   --paper a3|a4|a5|letter|legal
-//   --orientation portrait|landscape
+//   --paper auto|a3|a4|a5|letter|legal      (auto: each page's own)
+//   --orientation auto|portrait|landscape
 //   --resolution 600|1200
 
 #include <array>
@@ -26,7 +26,7 @@
 
 struct WatermarkOptions {
   // The watermark itself; unset values take the builder's defaults.
-  std::optional<std::string> text;
+  std::optional<std::string> text;  // as given, fields unfilled
   std::optional<std::string> fontName;
   std::optional<int> fontSize;
   std::optional<std::string> fontStyle;  // option name: "Regular", "Italic", "Bold", "BoldItalic"
@@ -41,8 +41,8 @@ struct WatermarkOptions {
   bool watermarkGiven = false;  // any option above was given
 
   // The page the watermark is laid out on.
-  std::optional<std::string> paper;        // a name of the paper table (canonical spelling)
-  std::optional<std::string> orientation;  // "Portrait" or "Landscape"
+  std::optional<std::string> paper;        // a name of the paper table (canonical spelling); unset: auto
+  std::optional<std::string> orientation;  // "Portrait" or "Landscape"; unset: auto
   std::optional<int> resolution;           // 600 or 1200 dots per inch
 
   // True when the command has a ticket to build.
@@ -62,6 +62,13 @@ const WatermarkOptionName* FindWatermarkOption(const std::string& name);
 // value the option refuses, or "" when it is taken.
 std::string SetWatermarkOption(WatermarkOptions& options, const WatermarkOptionName& option,
                                const std::string& value);
+
+// "" when value may be the text of option in a ticket (UTF-8 without
+// control characters), else the one-line error.
+std::string CheckOptionText(const char* option, const std::string& value);
+// "" when text may be the watermark text, fields filled or not (at most
+// 1000 characters), else the one-line error.
+std::string CheckWatermarkText(const std::string& text);
 
 // Checks the options together once all are parsed: "" when they fit.
 std::string CheckWatermarkOptions(const WatermarkOptions& options);

@@ -199,3 +199,30 @@ void ReadChildAttributes(CByteSource& source, std::string_view where, std::strin
   }
   if (!rootSeen) fail(" no root element");
 }
+
+std::optional<std::vector<std::optional<std::string>>> ReadRootAttributes(CByteSource& source,
+                                                                          const std::vector<const char*>& names) {
+  InitialiseLibxml();
+  source.Rewind();
+  ReaderState state{&source, {}, {}};
+  const xmlsvc::CXmlErrorScope errors(KeepFirstError, &state);
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
+      xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));
+  if (!reader) throw std::bad_alloc();
+  xmlTextReaderSetStructuredErrorHandler(reader.get(), KeepFirstError, &state);
+  int status = 0;
+  while ((status = xmlTextReaderRead(reader.get())) == 1) {
+    const int type = xmlTextReaderNodeType(reader.get());
+    if (type == XML_READER_TYPE_DOCUMENT_TYPE) return std::nullopt;
+    if (type != XML_READER_TYPE_ELEMENT) continue;
+    std::vector<std::optional<std::string>> values;
+    for (const char* name : names) {
+      xmlChar* value = xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(name));
+      values.push_back(value ? std::optional<std::string>(reinterpret_cast<const char*>(value)) : std::nullopt);
+      xmlFree(value);
+    }
+    return values;
+  }
+  return std::nullopt;
+}

@@ -50,3 +50,10 @@ class CByteSource;
 void ReadChildAttributes(CByteSource& source, std::string_view where, std::string_view namespaceUri,
                          std::string_view rootName, std::string_view childName, const char* attribute,
                          const std::function<void(long line, std::optional<std::string> value)>& onChild);
+
+// The values of the attributes called names (without namespace) on the root
+// element of the markup source delivers, in the order of names; reading
+// stops at the root's start tag. Nothing when no root element can be read:
+// whoever reads the whole markup reports why.
+std::optional<std::vector<std::optional<std::string>>> ReadRootAttributes(CByteSource& source,
+                                                                          const std::vector<const char*>& names);

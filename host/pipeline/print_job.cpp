@@ -59,7 +59,7 @@ CPrintJob::CPrintJob(PrintJobSettings settings) {
       job_->SetJobTicket(ticket);
     }
     printer_ = std::make_unique<CHostPrinter>(job_, settings.jobId);
-    provider_.Attach(new CHostProvider(job_));
+    provider_.Attach(new CHostProvider(job_, settings.pageTickets));
     consumer_.Attach(new CHostConsumer(job_));
     communicator_.Attach(new CHostCommunicator(provider_, consumer_));
     propertyBag_.Attach(new CHostPropertyBag());

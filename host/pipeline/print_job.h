@@ -22,6 +22,7 @@
 #include "host/package/output_destination.h"
 #include "host/pipeline/host_printer.h"
 #include "host/pipeline/job_context.h"
+#include "host/pipeline/page_ticket_source.h"
 #include "platform/com/comptr.h"
 #include "platform/pipeline/pipeline.h"
 
@@ -34,6 +35,7 @@ struct PrintJobSettings {
   std::string printerName = "xps-watermark";
   DWORD jobId = 1;
   ZipFormatLimits zipLimits;
+  std::shared_ptr<IPageTicketSource> pageTickets;  // gives pages tickets of their own; may be null
 };
 
 enum class JobOutcome { kSucceeded, kInvalidInput, kFailed, kCancelled, kDeleted, kOutputError };

@@ -1,9 +1,12 @@
 #include "host/pipeline/provider.h"
 
+#include "host/package/page_extent.h"
+#include "host/package/part_limits.h"
 #include "host/package/part_links.h"
 #include "host/pipeline/fixed_parts.h"
 
-CHostProvider::CHostProvider(std::shared_ptr<CJobContext> job) : job_(std::move(job)) {}
+CHostProvider::CHostProvider(std::shared_ptr<CJobContext> job, std::shared_ptr<IPageTicketSource> pageTickets)
+    : job_(std::move(job)), pageTickets_(std::move(pageTickets)) {}
 
 HRESULT CHostProvider::GetXpsPart(IUnknown** part) {
   if (!part) return E_POINTER;
@@ -49,7 +52,10 @@ IUnknown* CHostProvider::NextPart() {
       return NextDocument();
     case Stage::kPage:
       if (nextPage_ < pages_.size()) {
-        return static_cast<IFixedPage*>(new CHostFixedPage(job_, LoadRecord(*pages_[nextPage_++])));
+        std::shared_ptr<PartRecord> page = LoadRecord(*pages_[nextPage_++]);
+        ++pagesHanded_;
+        if (pageTickets_) GivePageTicket(page);
+        return static_cast<IFixedPage*>(new CHostFixedPage(job_, std::move(page)));
       }
       stage_ = Stage::kDocument;
       return NextDocument();
@@ -64,9 +70,53 @@ IUnknown* CHostProvider::NextDocument() {
     return nullptr;
   }
   const PackagePart& document = *documents_[nextDocument_++];
-  std::shared_ptr<PartRecord> record = LoadRecord(document);
+  document_ = LoadRecord(document);
   pages_ = job_->Package().ReadPageReferences(document);
   nextPage_ = 0;
   stage_ = Stage::kPage;
-  return static_cast<IFixedDocument*>(new CHostFixedDocument(job_, record));
+  return static_cast<IFixedDocument*>(new CHostFixedDocument(job_, document_));
+}
+
+// The content of record's own print ticket, or null when it has none.
+TicketBytes CHostProvider::OwnTicket(PartRecord& record) {
+  job_->Registry().LoadLinks(record);
+  PartLink* link = FindLink(record, kPrintTicketType);
+  if (!link || !link->IsInternal()) return nullptr;
+  const std::shared_ptr<PartRecord> ticket = job_->Registry().Target(*link);
+  if (ticket->content) return ticket->content;
+  if (!ticket->input) return nullptr;
+  return std::make_shared<const std::vector<BYTE>>(
+      job_->Package().ReadContent(*ticket->input, kMaxTicketSize, "a print ticket"));
+}
+
+// A new ticket part holding content, or the one made earlier for the same
+// block. Named like the job's ticket, beside it, clear of the input's names.
+std::shared_ptr<PartRecord> CHostProvider::TicketRecord(const TicketBytes& content) {
+  if (const auto made = pageTicketParts_.find(content.get()); made != pageTicketParts_.end()) {
+    return made->second;
+  }
+  std::string name;
+  do {
+    name = "/Metadata/Page_PT_" + std::to_string(++lastTicketNumber_) + ".xml";
+  } while (job_->Package().Find(name));
+  std::shared_ptr<PartRecord> ticket =
+      job_->Registry().CreateNew(name, PartKind::kPrintTicket, kPrintTicketContentType);
+  ticket->content = content;
+  pageTicketParts_.emplace(content.get(), ticket);
+  return ticket;
+}
+
+void CHostProvider::GivePageTicket(const std::shared_ptr<PartRecord>& page) {
+  PageFacts facts;
+  facts.page = pagesHanded_;
+  facts.document = static_cast<unsigned>(nextDocument_);
+  facts.pageInDocument = static_cast<unsigned>(nextPage_);
+  if (pageTickets_->WantsPageExtent() && page->input) facts.extent = ReadPageExtent(job_->Package(), *page->input);
+  std::shared_ptr<PartRecord> document = document_;
+  facts.documentTicket = [this, document] { return OwnTicket(*document); };
+  facts.pageTicket = [this, page] { return OwnTicket(*page); };
+  const TicketBytes ticket = pageTickets_->TicketFor(facts);
+  if (!ticket || page->sent) return;
+  SetPrintTicket(*page, *TicketRecord(ticket), job_->Package().Flavour());
+  job_->Registry().KeepChanged(page);
 }

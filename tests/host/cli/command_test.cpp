@@ -80,10 +80,21 @@ TEST(Command, RunsTheMainJobOnTheSample) {
     EXPECT_TRUE(after[page] != before[page]) << "page " << page + 1 << " has no watermark";
   }
   int newFonts = 0;
+  int dictionaries = 0;
   for (const auto& [name, content] : ItemsOf(dir.Path("out.xps"))) {
     if (name.size() == 42 && name.ends_with(".odttf")) ++newFonts;  // a GUID at the root
+    if (name.rfind("QXWatermark_RD_", 0) != 0) continue;
+    ++dictionaries;
+    // The ticket names no paper: the mark is centred on the sample's Letter
+    // pages (816 x 1056), not on A4.
+    double x = 0, y = 0, width = 0, height = 0;
+    const std::size_t at = content.find("Viewport=\"");
+    ASSERT_EQ(std::sscanf(content.c_str() + at + 10, "%lf,%lf,%lf,%lf", &x, &y, &width, &height), 4);
+    EXPECT_NEAR(x + width / 2, 408, 0.01);
+    EXPECT_NEAR(y + height / 2, 528, 0.01);
   }
   EXPECT_EQ(newFonts, 1);
+  EXPECT_EQ(dictionaries, 1);
 }
 
 TEST(Command, PassesAGhostscriptPackageThrough) {
@@ -277,6 +288,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedRunCase{"UnknownOption",
                        [](const CTempDir& d) { return std::vector<std::string>{"--colour", "red", d.Path("in.xps")}; },
                        2, "unknown option --colour"},
+        RefusedRunCase{"UnknownTextField",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", "Page {pgae}", d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       2, "option --text has an unknown field {pgae}"},
+        RefusedRunCase{"TextTooLongOnceFilled",
+                       [](const CTempDir& d) {
+                         return std::vector<std::string>{"--text", std::string(990, 'a') + "{title}", "--title",
+                                                         std::string(20, 't'), d.Path("in.xps"), d.Path("out.xps")};
+                       },
+                       2, "option --text takes at most 1000 characters, not 1010 once its fields are filled"},
         RefusedRunCase{"OutputIsInput",
                        [](const CTempDir& d) {
                          return std::vector<std::string>{d.Path("in.xps"), d.Root() + "/./in.xps"};
@@ -598,6 +620,7 @@ TEST(Command, HelpListsTheExitStatuses) {
   const ProcessResult help = RunCommand({"--help"});
   EXPECT_EQ(help.exitStatus, 0);
   for (const char* line : {"Usage: xps-watermark [OPTIONS] INPUT OUTPUT", "--job-ticket FILE", "--text TEXT", "--resolution DPI", "  3  INPUT",
+                           "--dry-run", "--json", "--user NAME", "--title TITLE", "{doc-page}", "auto, a3",
                            "  5  the job was cancelled", "  6  the filter deleted the job"}) {
     EXPECT_NE(help.out.find(line), std::string::npos) << line;
   }

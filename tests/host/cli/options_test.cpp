@@ -47,7 +47,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"UnknownOption", {"--colour", "red", "a", "b"}, "unknown option --colour"},
                       RefusedCase{"MissingValue", {"a", "b", "--ticket"}, "option --ticket needs a value"},
                       RefusedCase{"EmptyValue", {"--printer=", "a", "b"}, "option --printer needs a non-empty value"},
-                      RefusedCase{"EmptyText", {"--text=", "a", "b"}, "option --text needs a non-empty value"}),
+                      RefusedCase{"EmptyText", {"--text=", "a", "b"}, "option --text needs a non-empty value"},
+                      RefusedCase{"JsonWithoutDryRun", {"--json", "a", "b"}, "option --json needs --dry-run"},
+                      RefusedCase{"DryRunWithoutInput", {"--dry-run"}, "INPUT is required"},
+                      RefusedCase{"DryRunWithThreeFiles", {"--dry-run", "a", "b", "c"}, "too many arguments"},
+                      RefusedCase{"TitleWithAControlCharacter", {"--title", "a\x07", "a", "b"},
+                                  "option --title needs UTF-8 text without control characters"}),
     CaseName());
 
 // Watermark values the ticket cannot take, each refused on its own line.
@@ -81,9 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownFrame", {"--text", "x", "--frame", "triangle", "a", "b"},
                     "option --frame needs one of none, circle, square, not \"triangle\""},
         RefusedCase{"UnknownPaper", {"--paper", "B5", "a", "b"},
-                    "option --paper needs one of a3, a4, a5, letter, legal, not \"B5\""},
+                    "option --paper needs one of auto, a3, a4, a5, letter, legal, not \"B5\""},
         RefusedCase{"UnknownOrientation", {"--orientation", "upright", "a", "b"},
-                    "option --orientation needs one of portrait, landscape, not \"upright\""},
+                    "option --orientation needs one of auto, portrait, landscape, not \"upright\""},
         RefusedCase{"OtherResolution", {"--resolution", "300", "a", "b"},
                     "option --resolution needs 600 or 1200, not \"300\""},
         RefusedCase{"TextTooLongForOneGlyphRun", {"--text", std::string(1000, 'a') + "\xC3\xA9", "a", "b"},
@@ -92,6 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "option --text needs UTF-8 text without control characters"},
         RefusedCase{"FontNotUtf8", {"--text", "x", "--font", "Caf\xE9", "a", "b"},
                     "option --font needs UTF-8 text without control characters"},
+        RefusedCase{"UnknownField", {"--text", "{page} of {total}", "a", "b"},
+                    "option --text has an unknown field {total}"},
+        RefusedCase{"FieldNameInAnotherCase", {"--text", "{Page}", "a", "b"},
+                    "option --text has an unknown field {Page}"},
+        RefusedCase{"UnclosedField", {"--text", "page {page", "a", "b"},
+                    "option --text has a \"{\" without its \"}\" (write \"{{\" for a brace)"},
+        RefusedCase{"LoneClosingBrace", {"--text", "a}b", "a", "b"},
+                    "option --text has a lone \"}\" (write \"}}\" for a brace)"},
         RefusedCase{"FlagWithAValue", {"--text", "x", "--repeat=yes", "a", "b"}, "option --repeat takes no value"},
         RefusedCase{"WatermarkWithoutText", {"--angle", "30", "a", "b"}, "the watermark options need --text"},
         RefusedCase{"ColorAndDensity", {"--text", "x", "--color", "000000", "--density", "20", "a", "b"},
@@ -126,6 +139,28 @@ TEST(CommandLine, TextLimitCountsCharactersNotBytes) {
   const ParsedCommandLine parsed = ParseCommandLine({"--text", text, "a", "b"});
   ASSERT_EQ(parsed.error, "");
   EXPECT_EQ(parsed.options.watermark.text, text);
+}
+
+TEST(CommandLine, AutoPaperUndoesAnEarlierPaper) {
+  const ParsedCommandLine parsed =
+      ParseCommandLine({"--paper", "a4", "--orientation", "landscape", "--paper=AUTO", "--orientation", "auto", "a",
+                        "b"});
+  ASSERT_EQ(parsed.error, "");
+  EXPECT_FALSE(parsed.options.watermark.paper);
+  EXPECT_FALSE(parsed.options.watermark.orientation);
+  EXPECT_FALSE(parsed.options.watermark.Any());
+}
+
+TEST(CommandLine, DryRunTakesOutputOrNone) {
+  const ParsedCommandLine alone = ParseCommandLine({"--dry-run", "--json", "--user", "ann", "--title", "Q3", "in.xps"});
+  ASSERT_EQ(alone.error, "");
+  EXPECT_TRUE(alone.options.dryRun);
+  EXPECT_TRUE(alone.options.json);
+  EXPECT_EQ(alone.options.input, "in.xps");
+  EXPECT_EQ(alone.options.output, "");
+  EXPECT_EQ(alone.options.user, "ann");
+  EXPECT_EQ(alone.options.title, "Q3");
+  EXPECT_EQ(ParseCommandLine({"--dry-run", "in.xps", "out.xps"}).options.output, "out.xps");
 }
 
 TEST(CommandLine, HelpAndVersionNeedNoFiles) {

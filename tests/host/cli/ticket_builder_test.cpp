@@ -54,6 +54,7 @@ struct ReadBack {
   PaperSettings paper;
   LONG orientation = kOrientationPortrait;
   LONG resolution = 0;
+  HRESULT resolutionResult = E_FAIL;  // a page's ticket has no resolution
 };
 
 // The ticket loaded as the filter loads one (through a stream), and read
@@ -87,7 +88,7 @@ class BuiltTicketTest : public ::testing::Test {
     read.watermarkResult = ReadWatermarkSettings(document, &read.watermark);
     read.paperResult = ReadPaperSettings(document, &read.paper);
     EXPECT_EQ(ReadOrientation(document, &read.orientation), S_OK);
-    EXPECT_EQ(ReadResolution(document, &read.resolution), S_OK);
+    read.resolutionResult = ReadResolution(document, &read.resolution);
     return read;
   }
 
@@ -226,6 +227,7 @@ TEST_P(PageOptionsReadBack, AsTheFilterReadsThem) {
     EXPECT_EQ(block->marginDotBottom, c.margin);
   }
   EXPECT_EQ(read.orientation, c.orientation);
+  EXPECT_EQ(read.resolutionResult, S_OK);
   EXPECT_EQ(read.resolution, c.resolution);
 }
 
@@ -311,5 +313,76 @@ INSTANTIATE_TEST_SUITE_P(
                     "xmlns=\"http://schemas.xps-watermark.example/windows/printing/printschema/Devmode\"/>",
                     "as its default namespace"}),
     CaseName());
+
+}  // namespace
+
+namespace {
+
+TEST(PageFrame, FollowsThePagesOwnSize) {
+  const struct {
+    double width, height;
+    const char* paper;
+    int paperWidth, paperHeight;
+    const char* orientation;
+  } cases[] = {
+      {816, 1056, "Letter", 21590, 27940, "Portrait"},
+      {1056, 816, "Letter", 21590, 27940, "Landscape"},
+      {793.7, 1122.5, "A4", 21000, 29700, "Portrait"},
+      {1122.52, 793.7, "A4", 21000, 29700, "Landscape"},
+      {816, 1344, "Legal", 21590, 35560, "Portrait"},
+      // Off the table by more than a tenth of a millimetre: its own size.
+      {817, 1056, "Custom", 21616, 27940, "Portrait"},
+      {500, 500, "Custom", 13229, 13229, "Portrait"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const PageFrame frame = FrameOfExtent({c.width, c.height});
+    EXPECT_STREQ(frame.paper.name, c.paper);
+    EXPECT_EQ(frame.paper.width, c.paperWidth);
+    EXPECT_EQ(frame.paper.height, c.paperHeight);
+    EXPECT_STREQ(frame.orientation, c.orientation);
+  }
+}
+
+TEST_F(BuiltTicketTest, JobTicketTakesTheFirstPagesFrameOnlyWhereItSaysNothing) {
+  const PageFrame letterLandscape = FrameOfExtent({1056, 816});
+  const ParsedCommandLine parsed = ParseCommandLine({"--text", "x", "in.xps", "out.xps"});
+  const ReadBack fromPage = Read(*BuildJobTicket(kEmpty(), "base.xml", parsed.options.watermark, letterLandscape));
+  ASSERT_EQ(fromPage.paperResult, S_OK);
+  EXPECT_EQ(Text(fromPage.paper.paper.optionName), u"Letter");
+  EXPECT_EQ(fromPage.paper.paper.widthDot, 5100);
+  EXPECT_EQ(fromPage.orientation, kOrientationLandscape);
+  // The ticket's own paper and orientation rule.
+  const ReadBack fromTicket = Read(*BuildJobTicket(kFull(), "base.xml", parsed.options.watermark, letterLandscape));
+  EXPECT_EQ(Text(fromTicket.paper.paper.optionName), u"A4");
+  EXPECT_EQ(fromTicket.paper.paper.widthDot, 9921);
+  EXPECT_EQ(SettingsCarriedBy(kFull(), "base.xml").paper, true);
+  EXPECT_EQ(SettingsCarriedBy(kEmpty(), "base.xml").paper, false);
+}
+
+TEST_F(BuiltTicketTest, PageTicketAddsToThePagesOwnTicket) {
+  PageTicketAdditions additions;
+  additions.paper = *FindPaperSize("Letter");
+  additions.orientation = "Landscape";
+  additions.text = "Page 2 of 3 & more";
+  const std::string own =
+      "<psf:PrintTicket xmlns:psf=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemaframework\" "
+      "xmlns:psk=\"http://schemas.microsoft.com/windows/2003/08/printing/printschemakeywords\" version=\"1\">"
+      "<psf:Feature name=\"psk:PageMediaColor\"><psf:Option name=\"psk:Monochrome\"/></psf:Feature>"
+      "</psf:PrintTicket>";
+  for (const std::vector<BYTE>& base : {*DefaultUserTicket(), Bytes(own)}) {
+    const std::vector<BYTE> ticket = *BuildPageTicket(base, "page.xml", additions, 1200);
+    const std::string text(ticket.begin(), ticket.end());
+    EXPECT_EQ(text.find("PageMediaColor") != std::string::npos, base.size() == own.size()) << text;
+    EXPECT_NE(text.find(">Page 2 of 3 &amp; more<"), std::string::npos) << text;
+    const CarriedSettings carried = SettingsCarriedBy(ticket, "page.xml");
+    EXPECT_TRUE(carried.paper && carried.orientation && carried.text);
+    const ReadBack read = Read(ticket);
+    ASSERT_EQ(read.paperResult, S_OK);
+    EXPECT_EQ(read.paper.paper.widthDot, 10200);  // dots of the job's 1200 dpi
+    EXPECT_EQ(read.paper.outputPaper.heightDot, 13200);
+    EXPECT_EQ(read.orientation, kOrientationLandscape);
+  }
+}
 
 }  // namespace
