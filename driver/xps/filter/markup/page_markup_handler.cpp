@@ -4,9 +4,9 @@
 
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/attribute_escape.h"
+#include "driver/xps/filter/markup/page_markup_source.h"
 #include "platform/kernel/codepage.h"
 
 namespace {
@@ -38,7 +38,7 @@ void ConvertToUtf8(std::u16string_view text, std::string& out) {
 
 }  // namespace
 
-CPageMarkupHandler::CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* watermark)
+CPageMarkupHandler::CPageMarkupHandler(IPrintWriteStream* stream, CPageMarkupSource* watermark)
     : stream_(stream), watermark_(watermark) {
   if (!stream || !watermark) ThrowHResult(E_POINTER);
 }

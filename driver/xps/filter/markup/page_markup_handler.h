@@ -35,7 +35,7 @@
 #include "platform/com/comptr.h"
 #include "platform/xml/sax_utf8.h"
 
-class CWatermark;
+class CPageMarkupSource;
 
 // The reader hands this handler its element events as UTF-8
 // (ISAXUtf8ContentHandler), which the page is written in: names and values
@@ -47,7 +47,7 @@ class CPageMarkupHandler final : public CMarkupHandlerBase, public ISAXUtf8Conte
  public:
   // Throws CXDException: E_POINTER for a null stream or watermark,
   // E_OUTOFMEMORY when the byte buffer cannot be had.
-  CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* watermark);
+  CPageMarkupHandler(IPrintWriteStream* stream, CPageMarkupSource* watermark);
 
   // IUnknown of both interfaces: answers ISAXContentHandler and
   // ISAXUtf8ContentHandler, with one reference count.
@@ -95,7 +95,7 @@ class CPageMarkupHandler final : public CMarkupHandlerBase, public ISAXUtf8Conte
   std::string lastElement_;
   // The start tag written last still lacks its ">".
   bool startTagOpen_ = false;
-  CWatermark* watermark_;
+  CPageMarkupSource* watermark_;
   // Scratch space of one event, kept to reuse its storage: the event's
   // text, and UTF-16 names and values converted to UTF-8.
   std::string text_;

@@ -24,6 +24,7 @@
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
+#include "driver/xps/filter/markup/page_markup_source.h"
 #include "platform/com/comptr.h"
 #include "platform/pipeline/xps_parts.h"
 #include "platform/xml/dom.h"
@@ -31,7 +32,7 @@
 class CResourceCache;
 class CWideBuffer;
 
-class CWatermark {
+class CWatermark : public CPageMarkupSource {
  public:
   virtual ~CWatermark();
   CWatermark(const CWatermark&) = delete;
@@ -40,7 +41,7 @@ class CWatermark {
   // Builds the markup the page receives before its end tag and makes it the
   // prepared element. E_PENDING without a DOM; the builder's failure; E_FAIL
   // when the markup does not parse (the element prepared before stays).
-  virtual HRESULT PreparePageMarkup() = 0;
+  HRESULT PreparePageMarkup() override = 0;
   // The same for the content of the resource-dictionary part.
   virtual HRESULT PrepareDictionaryMarkup() = 0;
   // Makes sure the parts the page markup needs exist in the package (written
@@ -51,7 +52,7 @@ class CWatermark {
   // The serialisation of the element prepared last (a new string the caller
   // frees). E_POINTER for a null out; E_PENDING before any successful
   // prepare.
-  virtual HRESULT GetMarkup(BSTR* markup);
+  HRESULT GetMarkup(BSTR* markup) override;
 
   // The watermark's own copy of its parameters.
   const WatermarkParams& Params() const { return params_; }
