@@ -22,6 +22,7 @@
 // through the job's resource cache, by key.
 
 #include "driver/xps/filter/common/sys_string.h"
+#include "driver/xps/filter/filters/watermark/composition/markup_namespaces.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
 #include "driver/xps/filter/markup/page_markup_source.h"
@@ -46,9 +47,11 @@ class CWatermark : public CPageMarkupSource {
   virtual HRESULT PrepareDictionaryMarkup() = 0;
   // Makes sure the parts the page markup needs exist in the package (written
   // once per key and job through cache) and are attached to page, and
-  // remembers their names for the markup. E_POINTER for a null argument;
-  // otherwise the first failure.
-  virtual HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) = 0;
+  // remembers their names for the markup. The dictionary is written in
+  // namespaces, those of the page (MarkupNamespacesOfPage). E_POINTER for a
+  // null argument; otherwise the first failure.
+  virtual HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
+                                 const MarkupNamespaces& namespaces) = 0;
   // The serialisation of the element prepared last (a new string the caller
   // frees). E_POINTER for a null out; E_PENDING before any successful
   // prepare.
