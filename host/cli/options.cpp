@@ -119,6 +119,9 @@ one; the watermark options replace any watermark the ticket has):
   --frame FRAME      none, circle or square (default: none)
   --repeat           repeat the watermark across the page
   --first-page-only  mark only the first page of each document
+  --remove           take out the watermark an earlier run drew, and draw
+                     none (without the options above); a new watermark
+                     always replaces an earlier one
 
 Page options (a ticket without them gets A4, portrait, 600 dpi):
   --paper PAPER      a3, a4, a5, letter or legal; replaces the ticket's paper

@@ -293,6 +293,11 @@ void WriteWatermark(CTicketWriter& ticket, const WatermarkOptions& options) {
   ticket.AddOptionFeature(watermark, kWatermarkRepeat, OnOff(options.repeat));
 }
 
+void WriteRemoval(CTicketWriter& ticket) {
+  ticket.RemoveFamily(kWatermarkStems);
+  ticket.AddOptionFeature(ticket.Root(), kWatermarkFeature, Utf8FromWide(kRemoveOption));
+}
+
 std::shared_ptr<const std::vector<BYTE>> Serialise(xmlDoc* document) {
   xmlChar* text = nullptr;
   int size = 0;
@@ -308,6 +313,10 @@ std::shared_ptr<const std::vector<BYTE>> BuildJobTicket(const std::vector<BYTE>&
                                                         const WatermarkOptions& options) {
   const XmlDocPtr document = ParseXmlPart(base, where);
   CTicketWriter ticket(document.get(), where);
+  if (options.remove) {
+    WriteRemoval(ticket);
+    if (!options.paper && !options.orientation && !options.resolution) return Serialise(document.get());
+  }
   // Paper dots are in dots of the job's resolution, so a new paper comes
   // with the resolution it was computed for.
   const int dotsPerInch = options.resolution.value_or(kDefaultResolution);
