@@ -88,9 +88,8 @@ class CMarkDictionaryReader final : public CQuietContentHandler {
   std::vector<std::u16string> fonts_;
 };
 
-// Whether part is a mark's dictionary; fonts receives what its glyphs name.
-HRESULT ReadMarkDictionary(IUnknown* part, bool* isMark, std::vector<std::u16string>* fonts) {
-  *isMark = false;
+// Whether part is a mark's dictionary, and the fonts its glyphs name.
+HRESULT ReadMarkDictionary(IUnknown* part, CMarkDictionaries::Dictionary* read) {
   CComPtr<IPartResourceDictionary> dictionary;
   if (FAILED(part->QueryInterface(IID_IPartResourceDictionary, reinterpret_cast<void**>(&dictionary)))) {
     return S_OK;
@@ -107,8 +106,8 @@ HRESULT ReadMarkDictionary(IUnknown* part, bool* isMark, std::vector<std::u16str
   hr = RunPartParse(parse);
   // Markup that does not parse is nobody's mark; the part stays as it is.
   if (FAILED(hr)) return hr == XML_E_PARSE ? S_OK : hr;
-  *isMark = reader->IsMark();
-  if (*isMark) fonts->swap(reader->Fonts());
+  read->isMark = reader->IsMark();
+  if (read->isMark) read->fonts.swap(reader->Fonts());
   return S_OK;
 }
 
@@ -120,7 +119,24 @@ HRESULT Detach(IFixedPage* page, const std::u16string& part) {
 
 }  // namespace
 
-HRESULT CEarlierMarks::Find(IFixedPage* page) {
+HRESULT CMarkDictionaries::Read(const std::u16string& name, IUnknown* part, const Dictionary** entry) {
+  if (!part || !entry) return E_POINTER;
+  *entry = nullptr;
+  return GuardedCall([&] {
+    auto known = known_.find(name);
+    if (known == known_.end()) {
+      Dictionary read;
+      const HRESULT hr = ReadMarkDictionary(part, &read);
+      if (FAILED(hr)) return hr;
+      if (known_.size() >= kMaxEntries) known_.clear();
+      known = known_.emplace(name, std::move(read)).first;
+    }
+    *entry = &known->second;
+    return S_OK;
+  });
+}
+
+HRESULT CEarlierMarks::Find(IFixedPage* page, CMarkDictionaries& dictionaries) {
   if (!page) return E_POINTER;
   marks_.clear();
   pattern_ = EarlierMarkPattern();
@@ -137,18 +153,17 @@ HRESULT CEarlierMarks::Find(IFixedPage* page) {
       if (!part || !IsUniquePartName(uri.Text(), kWatermarkDictionaryBaseName, kPartNameKindResourceDictionary)) {
         continue;
       }
-      bool isMark = false;
-      std::vector<std::u16string> fonts;
-      found = ReadMarkDictionary(part, &isMark, &fonts);
-      if (FAILED(found)) return found;
-      if (!isMark) continue;
       Mark mark;
       mark.dictionary.wide = uri.Text();
+      const CMarkDictionaries::Dictionary* dictionary = nullptr;
+      found = dictionaries.Read(mark.dictionary.wide, part, &dictionary);
+      if (FAILED(found)) return found;
+      if (!dictionary->isMark) continue;
       ConvertToUtf8(mark.dictionary.wide, mark.dictionary.utf8);
-      for (std::u16string& font : fonts) {
+      for (const std::u16string& font : dictionary->fonts) {
         PartName name;
         ConvertToUtf8(font, name.utf8);
-        name.wide = std::move(font);
+        name.wide = font;
         mark.fonts.push_back(std::move(name));
       }
       pattern_.dictionaries.push_back(mark.dictionary.utf8);

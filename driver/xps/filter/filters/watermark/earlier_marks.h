@@ -15,6 +15,7 @@
 //
 // Used by the page flow for one page, on the page's thread.
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,14 +24,36 @@
 
 class CPageMarkupHandler;
 
+// What a job has learnt of the candidate dictionaries it read, by part name:
+// pages stamped together share one dictionary, which is then read once per
+// job, not once per page. Bounded: a full table is emptied before the next
+// entry goes in. Owned by the filter for one job.
+class CMarkDictionaries {
+ public:
+  struct Dictionary {
+    bool isMark = false;
+    std::vector<std::u16string> fonts;  // absolute part names its glyphs use
+  };
+
+  // The entry of name, read from part (an IPartResourceDictionary, or not a
+  // mark) the first time. Fills entry with a pointer valid until the next
+  // call. The failure of opening or reading the part, which is not kept.
+  HRESULT Read(const std::u16string& name, IUnknown* part, const Dictionary** entry);
+
+  static constexpr std::size_t kMaxEntries = 32;
+
+ private:
+  std::map<std::u16string, Dictionary> known_;
+};
+
 class CEarlierMarks {
  public:
   // Looks through page's required resources for marks' dictionaries and
-  // reads each. S_OK, with or without marks; the failure of walking the
-  // resources or of opening or reading a candidate part. A candidate whose
-  // content does not parse, or holds anything else, is not a mark. Never
-  // throws.
-  HRESULT Find(IFixedPage* page);
+  // reads each (through dictionaries, which may know it already). S_OK,
+  // with or without marks; the failure of walking the resources or of
+  // opening or reading a candidate part. A candidate whose content does not
+  // parse, or holds anything else, is not a mark. Never throws.
+  HRESULT Find(IFixedPage* page, CMarkDictionaries& dictionaries);
 
   bool Empty() const { return marks_.empty(); }
   // What the page's rewrite drops: the canvases that use these dictionaries.

@@ -99,7 +99,7 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   if (IsFatal(made)) return made;
   if (marks_.ClearsEarlierMarks(ticket)) {
     *failedStep = u"reading the page's earlier watermark";
-    hr = earlierMarks->Find(page);
+    hr = earlierMarks->Find(page, markDictionaries_);
     if (FAILED(hr)) return hr;
   }
   // Without a mark of its own the page is rewritten only to lose its

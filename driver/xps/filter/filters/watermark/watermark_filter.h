@@ -58,6 +58,8 @@ class CWatermarkFilter final : public CXpsPartFilter {
   // The job's watermarks, by ticket and by settings; released before GDI+
   // is shut down.
   CPageMarks marks_{&jobResolutionIndex_};
+  // The earlier marks' dictionaries the job's pages require, each read once.
+  CMarkDictionaries markDictionaries_;
   // Set by each document, cleared after each page: only the first page of a
   // document sees it set.
   bool firstPage_ = false;

@@ -379,4 +379,26 @@ TEST_F(WatermarkFilterTest, ReplacesOrTakesOutOnlyTheMarkOfAnEarlierRun) {
   }
 }
 
+// Pages stamped together share one dictionary: a job reads it once, and
+// takes it out of every page.
+TEST_F(WatermarkFilterTest, ReadsAnEarlierMarksDictionaryOncePerJob) {
+  WatermarkTicket removal;
+  removal.watermarkOption = u"REMOVE";
+  WatermarkJobScript script(1, 3, WatermarkTicketText(removal));
+  script.pageMarkup = "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"><Path Data=\"M 1,1\"/>" +
+                      CanvasPaintingWith("/QXWatermark_RD_1_2_3.xml", "QXdmWatermarkKey") + "</FixedPage>";
+  CWatermarkJob job(script);
+  CComPtr<CFakeResourceDictionaryPart> dictionary =
+      MakeFake<CFakeResourceDictionaryPart>(kEarlierDictionaryName, DictionaryWith("QXdmWatermarkKey"));
+  for (const auto& page : job.job.pages) ASSERT_EQ(page->SetPagePart(dictionary), S_OK);
+  ASSERT_EQ(job.Run(), S_OK);
+  EXPECT_EQ(dictionary->Streams().size(), 1u);
+  for (int page = 0; page < 3; ++page) {
+    EXPECT_EQ(job.SentMarkup(page), "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                    "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"><Path Data=\"M 1,1\"/>"
+                                    "</FixedPage>");
+    EXPECT_TRUE(PageResourceNames(*job.job.pages[page]).empty());
+  }
+}
+
 }  // namespace
