@@ -169,6 +169,9 @@ one; the watermark options replace any watermark the ticket has):
   --frame FRAME      none, circle or square (default: none)
   --repeat           repeat the watermark across the page
   --first-page-only  mark only the first page of each document
+  --remove           take out the watermark an earlier run drew, and draw
+                     none (without the options above); a new watermark
+                     always replaces an earlier one
 
 Fields in TEXT, filled in for each page:
   {page} {pages}     the page's number in the job; the job's page count

@@ -310,6 +310,11 @@ void WriteWatermark(CTicketWriter& ticket, const WatermarkOptions& options) {
   ticket.AddOptionFeature(watermark, kWatermarkRepeat, OnOff(options.repeat));
 }
 
+void WriteRemoval(CTicketWriter& ticket) {
+  ticket.RemoveFamily(kWatermarkStems);
+  ticket.AddOptionFeature(ticket.Root(), kWatermarkFeature, Utf8FromWide(kRemoveOption));
+}
+
 std::shared_ptr<const std::vector<BYTE>> Serialise(xmlDoc* document) {
   xmlChar* text = nullptr;
   int size = 0;
@@ -367,6 +372,10 @@ std::shared_ptr<const std::vector<BYTE>> BuildJobTicket(const std::vector<BYTE>&
                                                         const WatermarkOptions& options, const PageFrame& frame) {
   const XmlDocPtr document = ParseXmlPart(base, where);
   CTicketWriter ticket(document.get(), where);
+  if (options.remove) {
+    WriteRemoval(ticket);
+    if (!options.paper && !options.orientation && !options.resolution) return Serialise(document.get());
+  }
   // Paper dots are in dots of the job's resolution, so a new paper comes
   // with the resolution it was computed for.
   const int dotsPerInch = JobResolution(options);

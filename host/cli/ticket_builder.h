@@ -12,6 +12,9 @@
 // watermark keyword of the ticket at once (features and parameters), so no
 // setting of an earlier watermark mixes with the new one; --paper replaces
 // both paper-size blocks, --orientation and --resolution their own feature.
+// --remove replaces the watermark keywords with the watermark feature's
+// "REMOVE" option, which has the filter take out the marks it drew before;
+// it needs no paper, so alone it writes nothing else.
 // The filter draws a watermark only on a page whose paper, orientation and
 // resolution it can read, so any of those the ticket lacks is written: the
 // paper and orientation of the page frame given (the job's first page; A4

@@ -189,6 +189,11 @@ constexpr OptionEntry kOptions[] = {
        o.firstPageOnly = true;
        return std::string();
      }},
+    {{"--remove", false},
+     [](WatermarkOptions& o, const std::string&) {
+       o.remove = true;
+       return std::string();
+     }},
     {{"--paper", true},
      [](WatermarkOptions& o, const std::string& v) {
        // auto: the paper of each page, unless a ticket says otherwise.
@@ -217,9 +222,10 @@ constexpr OptionEntry kOptions[] = {
      }},
 };
 
-// The options that describe the watermark itself (the rest describe the page).
+// The options that describe the watermark itself (the rest describe the
+// page, or ask for no watermark).
 bool IsWatermarkOption(const WatermarkOptionName& option) {
-  for (const char* page : {"--paper", "--orientation", "--resolution"}) {
+  for (const char* page : {"--remove", "--paper", "--orientation", "--resolution"}) {
     if (std::strcmp(option.name, page) == 0) return false;
   }
   return true;
@@ -247,6 +253,7 @@ std::string SetWatermarkOption(WatermarkOptions& options, const WatermarkOptionN
 
 std::string CheckWatermarkOptions(const WatermarkOptions& options) {
   if (options.color && options.density) return "options --color and --density exclude each other";
+  if (options.remove && options.watermarkGiven) return "option --remove takes no watermark options";
   // Every other setting has a default; a text has none worth printing.
   if (options.watermarkGiven && !options.text) return "the watermark options need --text";
   return "";

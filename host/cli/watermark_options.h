@@ -16,6 +16,8 @@
 //   --frame none|circle|square
 //   --repeat               tile the watermark over the page
 //   --first-page-only      only the first page of each document
+//   --remove               take out the watermark an earlier run drew (excludes the
+//                          options above)
 //   --paper auto|a3|a4|a5|letter|legal      (auto: each page's own)
 //   --orientation auto|portrait|landscape
 //   --resolution 600|1200
@@ -39,6 +41,8 @@ struct WatermarkOptions {
   bool repeat = false;
   bool firstPageOnly = false;
   bool watermarkGiven = false;  // any option above was given
+  // Take out the marks an earlier run drew, and draw none.
+  bool remove = false;
 
   // The page the watermark is laid out on.
   std::optional<std::string> paper;        // a name of the paper table (canonical spelling); unset: auto
@@ -46,7 +50,7 @@ struct WatermarkOptions {
   std::optional<int> resolution;           // 600 or 1200 dots per inch
 
   // True when the command has a ticket to build.
-  bool Any() const { return watermarkGiven || paper || orientation || resolution; }
+  bool Any() const { return watermarkGiven || remove || paper || orientation || resolution; }
 };
 
 // How an option of this family is spelled and whether it takes a value.

@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"FlagWithAValue", {"--text", "x", "--repeat=yes", "a", "b"}, "option --repeat takes no value"},
         RefusedCase{"WatermarkWithoutText", {"--angle", "30", "a", "b"}, "the watermark options need --text"},
         RefusedCase{"ColorAndDensity", {"--text", "x", "--color", "000000", "--density", "20", "a", "b"},
-                    "options --color and --density exclude each other"}),
+                    "options --color and --density exclude each other"},
+        RefusedCase{"RemoveWithAWatermark", {"--remove", "--text", "x", "a", "b"},
+                    "option --remove takes no watermark options"},
+        RefusedCase{"RemoveWithAValue", {"--remove=all", "a", "b"}, "option --remove takes no value"}),
     CaseName());
 
 TEST(CommandLine, WatermarkOptionsTakeBothSpellingsAndAnyCase) {

@@ -260,6 +260,25 @@ TEST_F(BuiltTicketTest, KeepsWhatTheOptionsDoNotTouch) {
   EXPECT_EQ(read.resolution, 1);
 }
 
+// --remove replaces the whole watermark family with the option that has the
+// filter take earlier marks out; the filter reads it as no watermark. Alone
+// it adds no paper, which removal does not need.
+TEST_F(BuiltTicketTest, RemovalReplacesTheWatermarkAndAddsNothingElse) {
+  const std::vector<BYTE> built = Build(kFull(), {"--remove"});
+  const std::string text(built.begin(), built.end());
+  EXPECT_NE(text.find("<psf:Feature name=\"qxdm:PageQXdmWatermark\"><psf:Option name=\"qxdm:REMOVE\"/></psf:Feature>"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("PageQXdmWatermarkText"), std::string::npos) << "the earlier watermark's keywords stayed";
+  const ReadBack read = Read(built);
+  EXPECT_EQ(read.watermarkResult, S_OK);
+  EXPECT_EQ(read.watermark.enabled, 0);
+  EXPECT_EQ(read.paper.paper.widthDot, 9921) << "the ticket's own paper changed";
+
+  const std::vector<BYTE> bare = Build(kEmpty(), {"--remove"});
+  EXPECT_EQ(std::string(bare.begin(), bare.end()).find("PageQXdmPaperSize"), std::string::npos);
+}
+
 TEST_F(BuiltTicketTest, BindsNoPrefixTwice) {
   // "qxdm" is taken in this ticket; the devmode namespace keeps ns0001, and
   // the private keyword namespace and the schema namespaces get prefixes of

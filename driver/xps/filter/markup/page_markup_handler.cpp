@@ -1,13 +1,13 @@
 #include "driver/xps/filter/markup/page_markup_handler.h"
 
-#include <climits>
+#include <optional>
 
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/filters/watermark/watermark.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/attribute_escape.h"
-#include "platform/kernel/codepage.h"
+#include "driver/xps/filter/markup/page_markup_source.h"
+#include "driver/xps/filter/markup/utf8_converter.h"
 
 namespace {
 
@@ -17,30 +17,21 @@ constexpr std::string_view kDeclaration = "<?xml version=\"1.0\" encoding=\"utf-
 constexpr std::string_view kFixedPage = "FixedPage";
 // The one attribute escaped by the five-entity rule.
 constexpr std::string_view kUnicodeString = "UnicodeString";
+// Attributes that name another part of the package: what a dropped mark's
+// parts may still be needed by.
+constexpr std::string_view kReferenceAttributes[] = {"Source", "FontUri"};
 
 std::u16string_view View(const WCHAR* text, int length) {
   return text && length > 0 ? std::u16string_view(text, static_cast<std::size_t>(length)) : std::u16string_view();
 }
 
-// UTF-16 into out as the page's UTF-8 converter writes it (an unpaired
-// surrogate as U+FFFD), reusing out's storage. Throws CXDException.
-void ConvertToUtf8(std::u16string_view text, std::string& out) {
-  out.clear();
-  if (text.empty()) return;
-  if (text.size() > static_cast<std::size_t>(INT_MAX / 3)) ThrowHResult(E_FAIL);
-  const int length = static_cast<int>(text.size());
-  out.resize(static_cast<std::size_t>(length) * 3);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), static_cast<int>(out.size()),
-                                       nullptr, nullptr);
-  if (size <= 0) ThrowHResult(E_FAIL);
-  out.resize(static_cast<std::size_t>(size));
-}
-
 }  // namespace
 
-CPageMarkupHandler::CPageMarkupHandler(IPrintWriteStream* stream, CWatermark* watermark)
+CPageMarkupHandler::CPageMarkupHandler(IPrintWriteStream* stream, CPageMarkupSource* watermark,
+                                       const EarlierMarkPattern* earlierMarks)
     : stream_(stream), watermark_(watermark) {
-  if (!stream || !watermark) ThrowHResult(E_POINTER);
+  if (!stream) ThrowHResult(E_POINTER);
+  if (earlierMarks) matcher_.emplace(*earlierMarks);
 }
 
 HRESULT CPageMarkupHandler::QueryInterface(REFIID riid, void** object) {
@@ -54,15 +45,20 @@ HRESULT CPageMarkupHandler::QueryInterface(REFIID riid, void** object) {
 
 HRESULT CPageMarkupHandler::startDocument() { return WriteUtf8(kDeclaration, stream_); }
 
-HRESULT CPageMarkupHandler::startElement(const WCHAR*, int, const WCHAR*, int, const WCHAR* qName,
-                                         int qNameLength, ISAXAttributes* attributes) {
+HRESULT CPageMarkupHandler::startElement(const WCHAR* namespaceUri, int namespaceUriLength, const WCHAR*, int,
+                                         const WCHAR* qName, int qNameLength, ISAXAttributes* attributes) {
   const std::u16string_view name = View(qName, qNameLength);
   if (name.empty()) return E_INVALIDARG;
   return GuardedCall([&] {
     // The element's name is kept apart: the attributes reuse name_.
     std::string elementName;
     ConvertToUtf8(name, elementName);
-    BeginStartTag(elementName);
+    std::optional<std::string_view> elementNamespace;
+    if (matcher_) {
+      ConvertToUtf8(View(namespaceUri, namespaceUriLength), tagNamespace_);
+      elementNamespace = tagNamespace_;
+    }
+    BeginStartTag(elementName, elementNamespace);
     const HRESULT hr = AppendAttributes(attributes);
     if (FAILED(hr)) return hr;
     return EndStartTag(elementName);
@@ -72,7 +68,7 @@ HRESULT CPageMarkupHandler::startElement(const WCHAR*, int, const WCHAR*, int, c
 HRESULT CPageMarkupHandler::startElementUtf8(const SaxUtf8Name& name, std::span<const SaxUtf8Attribute> attributes) {
   if (name.qName.empty()) return E_INVALIDARG;
   return GuardedCall([&] {
-    BeginStartTag(name.qName);
+    BeginStartTag(name.qName, name.namespaceUri);
     for (const SaxUtf8Attribute& attribute : attributes) {
       if (attribute.qName.empty()) return E_INVALIDARG;
       AppendAttribute(attribute.qName, attribute.value);
@@ -81,11 +77,17 @@ HRESULT CPageMarkupHandler::startElementUtf8(const SaxUtf8Name& name, std::span<
   });
 }
 
-void CPageMarkupHandler::BeginStartTag(std::string_view qName) {
+void CPageMarkupHandler::BeginStartTag(std::string_view qName, std::optional<std::string_view> namespaceUri) {
   text_.clear();
   if (startTagOpen_) text_ += '>';
   text_ += '<';
   text_ += qName;
+  if (!matcher_) return;
+  matcher_->BeginTag();
+  tagReferences_.clear();
+  const std::string_view elementNamespace = namespaceUri.value_or(std::string_view());
+  if (depth_ == 0) pageNamespace_.assign(elementNamespace);
+  inPageNamespace_ = elementNamespace == pageNamespace_;
 }
 
 HRESULT CPageMarkupHandler::AppendAttributes(ISAXAttributes* attributes) {
@@ -121,6 +123,20 @@ void CPageMarkupHandler::AppendAttribute(std::string_view qName, std::string_vie
     AppendAttributeValue(text_, value);
   }
   text_ += '"';
+  if (matcher_) {
+    matcher_->NoteAttribute(qName, value);
+    NoteReference(qName, value);
+  }
+}
+
+void CPageMarkupHandler::NoteReference(std::string_view qName, std::string_view value) {
+  for (const std::string_view reference : kReferenceAttributes) {
+    if (qName == reference) tagReferences_.emplace_back(value);
+  }
+}
+
+bool CPageMarkupHandler::KeepsReferenceTo(std::string_view part) const {
+  return keptReferences_.find(part) != keptReferences_.end();
 }
 
 HRESULT CPageMarkupHandler::EndStartTag(std::string_view qName) {
@@ -130,7 +146,50 @@ HRESULT CPageMarkupHandler::EndStartTag(std::string_view qName) {
   if (isFixedPage) text_ += '>';
   lastElement_.assign(qName);
   startTagOpen_ = !isFixedPage;
+  return EmitStartTag(qName);
+}
+
+HRESULT CPageMarkupHandler::EmitStartTag(std::string_view qName) {
+  const int depth = depth_++;
+  if (!matcher_) return WriteUtf8(text_, stream_);
+  const bool wasHolding = matcher_->Holding();
+  if (matcher_->AcceptStart(qName, depth, inPageNamespace_)) {
+    held_ += text_;
+    heldReferences_.insert(heldReferences_.end(), tagReferences_.begin(), tagReferences_.end());
+    return S_OK;
+  }
+  if (wasHolding) {
+    const HRESULT hr = ReleaseHeld();
+    if (FAILED(hr)) return hr;
+  }
+  keptReferences_.insert(tagReferences_.begin(), tagReferences_.end());
   return WriteUtf8(text_, stream_);
+}
+
+HRESULT CPageMarkupHandler::EmitEndTag(std::string_view qName) {
+  if (matcher_ && matcher_->Holding()) {
+    if (matcher_->AcceptEnd(qName)) {
+      held_ += text_;
+      if (matcher_->Complete()) {
+        dropped_.push_back(matcher_->Dictionary());
+        held_.clear();
+        heldReferences_.clear();
+        matcher_->Reset();
+      }
+      return S_OK;
+    }
+    const HRESULT hr = ReleaseHeld();
+    if (FAILED(hr)) return hr;
+  }
+  return WriteUtf8(text_, stream_);
+}
+
+HRESULT CPageMarkupHandler::ReleaseHeld() {
+  keptReferences_.insert(heldReferences_.begin(), heldReferences_.end());
+  heldReferences_.clear();
+  const HRESULT hr = WriteUtf8(held_, stream_);
+  held_.clear();
+  return hr;
 }
 
 HRESULT CPageMarkupHandler::endElement(const WCHAR*, int, const WCHAR*, int, const WCHAR* qName, int qNameLength) {
@@ -150,10 +209,11 @@ HRESULT CPageMarkupHandler::endElementUtf8(const SaxUtf8Name& name) {
 HRESULT CPageMarkupHandler::charactersUtf8(std::string_view) { return S_OK; }
 
 HRESULT CPageMarkupHandler::WriteEndTag(std::string_view qName) {
+  --depth_;
   const bool wasOpen = startTagOpen_;
   startTagOpen_ = false;
   text_.clear();
-  if (qName == kFixedPage) {
+  if (qName == kFixedPage && watermark_) {
     const HRESULT hr = AppendWatermarkMarkup();
     if (FAILED(hr)) return hr;
   }
@@ -164,7 +224,7 @@ HRESULT CPageMarkupHandler::WriteEndTag(std::string_view qName) {
     text_ += qName;
     text_ += '>';
   }
-  return WriteUtf8(text_, stream_);
+  return EmitEndTag(qName);
 }
 
 HRESULT CPageMarkupHandler::AppendWatermarkMarkup() {

@@ -22,6 +22,23 @@ LONG SecondsSince1970() {
   return static_cast<LONG>(static_cast<std::uint32_t>(std::time(nullptr)));
 }
 
+// A signed decimal at the start of text, taken off it; false when there is
+// none.
+bool TakeSignedDecimal(std::u16string_view& text) {
+  std::size_t length = !text.empty() && text.front() == u'-' ? 1 : 0;
+  const std::size_t digitsFrom = length;
+  while (length < text.size() && text[length] >= u'0' && text[length] <= u'9') ++length;
+  if (length == digitsFrom) return false;
+  text.remove_prefix(length);
+  return true;
+}
+
+bool TakePrefix(std::u16string_view& text, std::u16string_view prefix) {
+  if (text.substr(0, prefix.size()) != prefix) return false;
+  text.remove_prefix(prefix.size());
+  return true;
+}
+
 }  // namespace
 
 HRESULT MakeUniquePartName(LPCWSTR baseName, int kind, BSTR* name) {
@@ -44,4 +61,18 @@ HRESULT MakeUniquePartName(LPCWSTR baseName, int kind, BSTR* name) {
   } catch (const CXDException& failure) {
     return failure.GetHResult();
   }
+}
+
+bool IsUniquePartName(std::u16string_view partName, std::u16string_view baseName, int kind) {
+  if (baseName.empty() || kind < 0 || kind >= static_cast<int>(std::size(kKindCodes))) return false;
+  const std::size_t slash = partName.rfind(u'/');
+  std::u16string_view rest = slash == std::u16string_view::npos ? partName : partName.substr(slash + 1);
+  if (!TakePrefix(rest, u"QX") || !TakePrefix(rest, baseName) || !TakePrefix(rest, u"_") ||
+      !TakePrefix(rest, kKindCodes[kind])) {
+    return false;
+  }
+  for (int number = 0; number < 3; ++number) {
+    if (!TakePrefix(rest, u"_") || !TakeSignedDecimal(rest)) return false;
+  }
+  return rest == u".xml";
 }

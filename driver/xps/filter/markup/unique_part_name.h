@@ -10,6 +10,8 @@
 // keeps names of one process apart even within one clock tick. The name goes
 // to the consumer's GetNewEmptyPart as it stands.
 
+#include <string_view>
+
 #include "platform/com/bstr.h"
 #include "platform/com/hresult.h"
 
@@ -21,3 +23,9 @@ inline constexpr int kPartNameKindResourceDictionary = 3;
 // or a kind outside 0..4; E_OUTOFMEMORY when the name cannot be built. The
 // caller frees the name.
 HRESULT MakeUniquePartName(LPCWSTR baseName, int kind, BSTR* name);
+
+// Whether the last segment of partName (after its last "/") is a name
+// MakeUniquePartName makes for baseName and kind: "QX<base>_<code>_" and
+// three signed decimals joined by "_", then ".xml", exactly. This is how a
+// part the filter added is told apart from a part of a package's own.
+bool IsUniquePartName(std::u16string_view partName, std::u16string_view baseName, int kind);

@@ -40,3 +40,15 @@ HRESULT CUtf8Converter::Convert(const BYTE** bytes, ULONG* count) {
     return failure.GetHResult();
   }
 }
+
+void ConvertToUtf8(std::u16string_view text, std::string& out) {
+  out.clear();
+  if (text.empty()) return;
+  if (text.size() > static_cast<std::size_t>(INT_MAX / 3)) ThrowHResult(E_FAIL);
+  const int length = static_cast<int>(text.size());
+  out.resize(static_cast<std::size_t>(length) * 3);
+  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), length, out.data(), static_cast<int>(out.size()),
+                                       nullptr, nullptr);
+  if (size <= 0) ThrowHResult(E_FAIL);
+  out.resize(static_cast<std::size_t>(size));
+}

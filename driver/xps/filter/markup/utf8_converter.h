@@ -8,6 +8,8 @@
 // the converter.
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "platform/com/hresult.h"
@@ -30,3 +32,8 @@ class CUtf8Converter {
   CWideBuffer* source_;
   std::unique_ptr<BYTE[]> bytes_;
 };
+
+// UTF-16 into out as the converter writes it (an unpaired surrogate as
+// U+FFFD), reusing out's storage: for text converted piece by piece.
+// Throws CXDException (E_FAIL when the conversion refuses the text).
+void ConvertToUtf8(std::u16string_view text, std::string& out);

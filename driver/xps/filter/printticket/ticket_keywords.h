@@ -48,4 +48,7 @@ inline constexpr LPCWSTR kResolutionFeature = u"JobQXdmPrintQualityResolutionFor
 
 // Option names shared by several keywords.
 inline constexpr LPCWSTR kOnOption = u"ON";
+// The watermark feature's option that takes out the marks the filter drew
+// on the job's pages before, and draws none.
+inline constexpr LPCWSTR kRemoveOption = u"REMOVE";
 inline constexpr LPCWSTR kCustomOption = u"Custom";

@@ -183,6 +183,14 @@ HRESULT ReadWatermarkFontStyle(CTicketDocument& ticket, LONG* fontStyle) {
   return hr;
 }
 
+HRESULT ReadWatermarkRemoval(CTicketDocument& ticket, bool* remove) {
+  if (!remove) return E_POINTER;
+  CSysString option;
+  const HRESULT hr = ticket.GetFeatureOption(kWatermarkFeature, option.Out());
+  if (SUCCEEDED(hr)) *remove = WideEquals(option.Text(), kRemoveOption);
+  return hr;
+}
+
 HRESULT ReadWatermarkSettings(CTicketDocument& ticket, WatermarkSettings* settings) {
   if (!settings) return E_POINTER;
   CSysString option;

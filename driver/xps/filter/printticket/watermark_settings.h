@@ -50,6 +50,12 @@ HRESULT CopyWatermarkSettings(const WatermarkSettings& from, WatermarkSettings* 
 // on a text.
 HRESULT ReadWatermarkSettings(CTicketDocument& ticket, WatermarkSettings* settings);
 
+// Whether the watermark feature selects "REMOVE": the page's earlier marks
+// are to be taken out (ReadWatermarkSettings reads it as no watermark).
+// S_OK; the failure of the query (HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when
+// the ticket has no watermark feature), remove then left alone.
+HRESULT ReadWatermarkRemoval(CTicketDocument& ticket, bool* remove);
+
 // The steps of ReadWatermarkSettings, in its order; each fills only the
 // fields it is given.
 HRESULT ReadWatermarkLayout(CTicketDocument& ticket, LONG* positionX, LONG* positionY, LONG* angle,

@@ -26,6 +26,15 @@ HRESULT ReadPageWatermarkParams(const LONG* resolution, IXMLDOMDocument2* ticket
   });
 }
 
+HRESULT ReadPageWatermarkRemoval(IXMLDOMDocument2* ticket, bool* remove) {
+  if (!remove) return E_POINTER;
+  *remove = false;
+  return GuardedCall([&] {
+    CPrintTicketDocument document(ticket);
+    return ReadWatermarkRemoval(document, remove);
+  });
+}
+
 HRESULT BuildPageWatermark(const WatermarkParams& params, std::unique_ptr<CWatermark>* watermark) {
   if (!watermark) return E_POINTER;
   watermark->reset();

@@ -30,6 +30,12 @@ HRESULT CreatePageWatermark(const LONG* resolution, IXMLDOMDocument2* ticket, st
 // record; the first failure of a reader. Never throws.
 HRESULT ReadPageWatermarkParams(const LONG* resolution, IXMLDOMDocument2* ticket, WatermarkParams* params);
 
+// Whether ticket's watermark feature asks for the page's earlier marks to
+// be taken out ("REMOVE"); read on its own, since such a ticket needs no
+// paper. S_OK; E_POINTER for a null out; the failure of the reading.
+// Never throws.
+HRESULT ReadPageWatermarkRemoval(IXMLDOMDocument2* ticket, bool* remove);
+
 // The second step: a CTextWatermark built from params, which ask for a
 // watermark (enabled 1). watermark is left empty on a failure of the
 // construction. Never throws.

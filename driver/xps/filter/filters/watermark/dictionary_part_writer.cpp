@@ -22,6 +22,7 @@ HRESULT CopyField(const CSysString& field, BSTR* out) {
 CDictionaryPartWriter::CDictionaryPartWriter(CWatermark* source, LPCWSTR baseName) : source_(source) {
   if (!source) ThrowHResult(E_POINTER);
   ThrowIfFailed(MakeUniquePartName(baseName, kPartNameKindResourceDictionary, partUri_.Out()));
+  ThrowIfFailed(baseName_.AssignCopy(baseName));
 }
 
 HRESULT CDictionaryPartWriter::Write(IUnknown* part, IPrintWriteStream* stream) {
@@ -50,5 +51,13 @@ HRESULT CDictionaryPartWriter::GetUri(BSTR* uri) { return CopyField(partUri_, ur
 
 HRESULT CDictionaryPartWriter::SetKey(LPCWSTR key) {
   if (IsEmptyText(key)) return E_INVALIDARG;
-  return key_.AssignCopy(key);
+  if (key_.IsEmpty() || WideEquals(key_.Get(), key)) return key_.AssignCopy(key);
+  CSysString renamed;
+  HRESULT hr = MakeUniquePartName(baseName_.Get(), kPartNameKindResourceDictionary, renamed.Out());
+  CSysString copy;
+  if (SUCCEEDED(hr)) hr = copy.AssignCopy(key);
+  if (FAILED(hr)) return hr;
+  partUri_ = std::move(renamed);
+  key_ = std::move(copy);
+  return S_OK;
 }

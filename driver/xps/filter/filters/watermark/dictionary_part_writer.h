@@ -4,9 +4,12 @@
 // under which pages share the part and, only when no page of the job wrote
 // that key before, for the part's name and its content.
 //
-// The name is chosen once, at construction, with MakeUniquePartName; it names
-// a new part only when the key is new to the cache. The key is set by the
-// watermark's WriteResources before the cache sees the writer. The content
+// The name is chosen at construction with MakeUniquePartName; it names a new
+// part only when the key is new to the cache. The key is set by the
+// watermark's WriteResources before the cache sees the writer. A watermark
+// shared by pages of both XPS flavours writes one dictionary for each: a key
+// that replaces a different one comes with a new name, so that one name
+// never stands for two contents. The content
 // is the watermark's dictionary markup as its DOM re-serialises it, UTF-8
 // without an XML declaration.
 //
@@ -32,10 +35,13 @@ class CDictionaryPartWriter final : public CResourcePartWriter {
   HRESULT GetKey(BSTR* key) override;
   HRESULT GetUri(BSTR* uri) override;
 
-  // E_INVALIDARG for an empty key (the key stays as it was); E_OUTOFMEMORY.
+  // E_INVALIDARG for an empty key (the key stays as it was); E_OUTOFMEMORY;
+  // the failure of naming the part when a different key is replaced (key
+  // and name then stay as they were).
   HRESULT SetKey(LPCWSTR key);
 
  private:
+  CSysString baseName_;
   CSysString partUri_;
   CWatermark* source_;
   CSysString key_;

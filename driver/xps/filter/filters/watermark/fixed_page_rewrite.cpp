@@ -2,13 +2,10 @@
 
 #include <new>
 
+#include "driver/xps/filter/filters/watermark/part_reading.h"
 #include "driver/xps/filter/framework/exception_guard.h"
-#include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
 #include "platform/com/object.h"
-#include "platform/com/runtime.h"
-#include "platform/xml/classes.h"
-#include "platform/xml/sax.h"
 
 namespace {
 
@@ -56,30 +53,13 @@ class CParseFaultRecorder final : public CPlatformObject<ISAXErrorHandler> {
   std::u16string* fault_;
 };
 
-// The reader with the handler, and the page's markup as it reads it.
-struct ParseInput {
-  CComPtr<ISAXXMLReader> reader;
-  CComPtr<ISequentialStream> markup;
-};
-
-HRESULT PrepareParse(IFixedPage* page, ISAXContentHandler* handler, ISAXErrorHandler* errors, ParseInput* input) {
-  HRESULT hr = CoCreateInstance(CLSID_SAXXMLReader60, nullptr, CLSCTX_ALL, IID_ISAXXMLReader,
-                                reinterpret_cast<void**>(&input->reader));
-  if (SUCCEEDED(hr)) hr = input->reader->putContentHandler(handler);
-  if (SUCCEEDED(hr)) hr = input->reader->putErrorHandler(errors);
-  if (FAILED(hr)) return hr;
-  CComPtr<IPrintReadStream> markup;
-  hr = page->GetStream(&markup);
-  if (FAILED(hr)) return hr;
-  return CPrintReadSequentialStream::Create(markup, &input->markup);
-}
-
 }  // namespace
 
-HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun, std::u16string* parseFault) {
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, const CEarlierMarks* earlierMarks,
+                         bool* parseBegun, std::u16string* parseFault) {
   if (!parseBegun) return E_POINTER;
   *parseBegun = false;
-  if (!page || !watermark || !parseFault) return E_POINTER;
+  if (!page || !parseFault) return E_POINTER;
   CClosingWriteStream output;
   HRESULT hr = page->GetWriteStream(output.Out());
   if (FAILED(hr)) return hr;
@@ -91,19 +71,17 @@ HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBeg
   CComPtr<CPageMarkupHandler> handler;
   CComPtr<CParseFaultRecorder> errors;
   hr = GuardedCall([&] {
-    handler.Attach(new CPageMarkupHandler(output.Get(), watermark));
+    handler.Attach(new CPageMarkupHandler(output.Get(), watermark, earlierMarks ? &earlierMarks->Pattern() : nullptr));
     errors.Attach(new CParseFaultRecorder(parseFault));
     return S_OK;
   });
   if (FAILED(hr)) return hr;
-  ParseInput input;
-  hr = PrepareParse(page, handler, errors, &input);
+  PartParse parse;
+  hr = PreparePartParse(page, handler, errors, &parse);
   if (FAILED(hr)) return hr;
 
   *parseBegun = true;
-  VARIANT source;
-  VariantInit(&source);
-  source.vt = VT_UNKNOWN;
-  source.punkVal = input.markup;
-  return input.reader->parse(source);
+  hr = RunPartParse(parse);
+  if (SUCCEEDED(hr) && earlierMarks) hr = earlierMarks->Forget(page, *handler);
+  return hr;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // RewriteFixedPage: a page's markup parsed by the platform's event reader
 // into a CPageMarkupHandler, which writes it back into the page's write
-// stream with the watermark's page markup before the end of FixedPage.
+// stream with the watermark's page markup before the end of FixedPage, and
+// without the canvases of the page's earlier marks.
 
 #include <string>
 
+#include "driver/xps/filter/filters/watermark/earlier_marks.h"
 #include "driver/xps/filter/filters/watermark/watermark.h"
 #include "platform/pipeline/xps_parts.h"
 
@@ -19,5 +21,10 @@
 // failure of the parse or of a handler event leaves a page that must not be
 // sent. When the markup does not parse, parseFault receives the reader's
 // message with the fault's line and column (it is left alone otherwise).
+// watermark may be null (nothing is added) and so may earlierMarks (nothing
+// is dropped). After a successful parse, the earlier marks whose canvases
+// were dropped are detached from the page (CEarlierMarks::Forget); its
+// failure is the rewrite's.
 // Never throws.
-HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, bool* parseBegun, std::u16string* parseFault);
+HRESULT RewriteFixedPage(IFixedPage* page, CWatermark* watermark, const CEarlierMarks* earlierMarks,
+                         bool* parseBegun, std::u16string* parseFault);

@@ -49,12 +49,24 @@ HRESULT CPageMarks::ReadTicket(IXMLDOMDocument2* ticket, const Reading** reading
     if (SUCCEEDED(fresh.result) && fresh.params.settings.enabled != 1) {
       fresh.result = HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
     }
-    if (SUCCEEDED(fresh.result)) fresh.markKey = MarkKey(fresh.params);
+    if (SUCCEEDED(fresh.result)) {
+      fresh.markKey = MarkKey(fresh.params);
+      fresh.clearsEarlier = true;
+    } else {
+      bool remove = false;
+      fresh.clearsEarlier = SUCCEEDED(ReadPageWatermarkRemoval(ticket, &remove)) && remove;
+    }
     if (readings_.size() >= kMaxEntries) readings_.clear();
     const auto added = readings_.emplace(ticket, std::move(fresh)).first;
     *reading = &added->second;
     return added->second.result;
   });
+}
+
+bool CPageMarks::ClearsEarlierMarks(IXMLDOMDocument2* ticket) {
+  const Reading* reading = nullptr;
+  ReadTicket(ticket, &reading);
+  return reading && reading->clearsEarlier;
 }
 
 // Built on the first page that is to receive it; a failed building is kept

@@ -45,6 +45,13 @@ class CPageMarks {
   // settings ask for no watermark) or of the building. Never throws.
   HRESULT GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, CWatermark** watermark);
 
+  // Whether a page whose effective ticket is ticket loses the marks the
+  // filter drew on it before: settings that draw a watermark replace them
+  // (also on a page a first-page-only watermark leaves blank), and the
+  // "REMOVE" option takes them out. Settings that are off or cannot be read
+  // leave the page as it is. From the same reading as GetPageWatermark.
+  bool ClearsEarlierMarks(IXMLDOMDocument2* ticket);
+
   // Entries each table keeps at most.
   static constexpr size_t kMaxEntries = 32;
 
@@ -54,6 +61,7 @@ class CPageMarks {
     HRESULT result = S_OK;
     WatermarkParams params;
     std::u16string markKey;  // the key of the watermark these parameters build
+    bool clearsEarlier = false;
   };
   struct Mark {
     HRESULT result = S_OK;

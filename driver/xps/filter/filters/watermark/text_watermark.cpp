@@ -40,6 +40,7 @@ WatermarkDrawingState CTextWatermark::DrawingState() {
   state.fontManager = &fontManager_;
   state.fontPartUri = fontPartUri_.Get();
   state.dictionaryPartUri = DictionaryPartUri();
+  state.namespaces = namespaces_;
   return state;
 }
 
@@ -67,8 +68,10 @@ HRESULT CTextWatermark::PrepareDictionaryMarkup() {
   });
 }
 
-HRESULT CTextWatermark::WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) {
+HRESULT CTextWatermark::WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
+                                       const MarkupNamespaces& namespaces) {
   if (!consumer || !page || !cache) return E_POINTER;
+  namespaces_ = &namespaces;
   CEmbeddedFont* font = nullptr;
   HRESULT hr = WriteFontPart(consumer, cache, &font);
   if (SUCCEEDED(hr)) hr = WriteDictionaryPart(consumer, cache, font);
@@ -105,7 +108,7 @@ HRESULT CTextWatermark::WriteDictionaryPart(IXpsDocumentConsumer* consumer, CRes
     CSysString face;
     HRESULT named = font->GetFaceName(face.Out());
     if (FAILED(named)) return named;
-    CWideBuffer key = MakeDictionaryKey(Params(), face.Text(), font->GetStyle());
+    CWideBuffer key = MakeDictionaryKey(Params(), face.Text(), font->GetStyle(), *namespaces_);
     return DictionaryWriter().SetKey(key.Text());
   });
   if (FAILED(hr)) return hr;

@@ -25,7 +25,9 @@ class CTextWatermark final : public CWatermark {
 
   // The page markup depends on nothing a page changes but the dictionary
   // part's name, so it is built and parsed once per name and reused by every
-  // later page that references the same part.
+  // later page that references the same part. (The page's namespace is
+  // part of that name: a dictionary of each flavour has its own part, and
+  // the page markup itself inherits the page's namespace.)
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override;
   // The font part first (written once per font key, its name looked up),
@@ -33,7 +35,8 @@ class CTextWatermark final : public CWatermark {
   // dictionary key (watermark_keys.h), likewise; then both are attached to
   // the page, font first. A page whose dictionary step fails references
   // neither.
-  HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) override;
+  HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
+                         const MarkupNamespaces& namespaces) override;
 
   // 1.0, or 1.5 when the settings ask for a frame.
   double LayoutScale() const { return layoutScale_; }
@@ -49,6 +52,8 @@ class CTextWatermark final : public CWatermark {
   HRESULT WriteDictionaryPart(IXpsDocumentConsumer* consumer, CResourceCache* cache, CEmbeddedFont* font);
 
   CSysString fontPartUri_;
+  // The namespaces of the page WriteResources ran for last.
+  const MarkupNamespaces* namespaces_ = &XpsMarkupNamespaces();
   // The page markup prepared last, and the dictionary part it references.
   CSysString pageMarkup_;
   CSysString pageMarkupDictionaryUri_;

@@ -22,8 +22,10 @@
 // through the job's resource cache, by key.
 
 #include "driver/xps/filter/common/sys_string.h"
+#include "driver/xps/filter/filters/watermark/composition/markup_namespaces.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
+#include "driver/xps/filter/markup/page_markup_source.h"
 #include "platform/com/comptr.h"
 #include "platform/pipeline/xps_parts.h"
 #include "platform/xml/dom.h"
@@ -31,7 +33,7 @@
 class CResourceCache;
 class CWideBuffer;
 
-class CWatermark {
+class CWatermark : public CPageMarkupSource {
  public:
   virtual ~CWatermark();
   CWatermark(const CWatermark&) = delete;
@@ -40,18 +42,20 @@ class CWatermark {
   // Builds the markup the page receives before its end tag and makes it the
   // prepared element. E_PENDING without a DOM; the builder's failure; E_FAIL
   // when the markup does not parse (the element prepared before stays).
-  virtual HRESULT PreparePageMarkup() = 0;
+  HRESULT PreparePageMarkup() override = 0;
   // The same for the content of the resource-dictionary part.
   virtual HRESULT PrepareDictionaryMarkup() = 0;
   // Makes sure the parts the page markup needs exist in the package (written
   // once per key and job through cache) and are attached to page, and
-  // remembers their names for the markup. E_POINTER for a null argument;
-  // otherwise the first failure.
-  virtual HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache) = 0;
+  // remembers their names for the markup. The dictionary is written in
+  // namespaces, those of the page (MarkupNamespacesOfPage). E_POINTER for a
+  // null argument; otherwise the first failure.
+  virtual HRESULT WriteResources(IXpsDocumentConsumer* consumer, IFixedPage* page, CResourceCache* cache,
+                                 const MarkupNamespaces& namespaces) = 0;
   // The serialisation of the element prepared last (a new string the caller
   // frees). E_POINTER for a null out; E_PENDING before any successful
   // prepare.
-  virtual HRESULT GetMarkup(BSTR* markup);
+  HRESULT GetMarkup(BSTR* markup) override;
 
   // The watermark's own copy of its parameters.
   const WatermarkParams& Params() const { return params_; }

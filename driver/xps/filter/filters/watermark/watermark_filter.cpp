@@ -1,6 +1,7 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
 #include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
+#include "driver/xps/filter/filters/watermark/page_namespace.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
@@ -63,10 +64,12 @@ HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   std::u16string parseFault;
   if (page) {
     CWatermark* watermark = nullptr;
-    hr = PreparePageWatermark(page, &watermark, &failedStep);
-    if (SUCCEEDED(hr) && watermark) {
-      hr = RewriteFixedPage(page, watermark, &parseBegun, &parseFault);
-      failedStep = u"rewriting the page with its watermark";
+    CEarlierMarks earlierMarks;
+    hr = PreparePageWatermark(page, &watermark, &earlierMarks, &failedStep);
+    if (SUCCEEDED(hr) && (watermark || !earlierMarks.Empty())) {
+      hr = RewriteFixedPage(page, watermark, earlierMarks.Empty() ? nullptr : &earlierMarks, &parseBegun,
+                            &parseFault);
+      failedStep = watermark ? u"rewriting the page with its watermark" : u"taking the earlier watermark out";
     }
     firstPage_ = false;
   }
@@ -80,7 +83,7 @@ HRESULT CWatermarkFilter::OnFixedPage(IFixedPage* page) {
   return Consumer()->SendFixedPage(page);
 }
 
-HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** watermark,
+HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** watermark, CEarlierMarks* earlierMarks,
                                                const char16_t** failedStep) {
   *failedStep = u"reading the page's print ticket";
   HRESULT hr = TicketStack().EnterPage(page);
@@ -92,10 +95,26 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
   *failedStep = u"making the watermark from the page's settings";
   CWatermark* mark = nullptr;
-  hr = marks_.GetPageWatermark(ticket, firstPage_, &mark);
-  if (FAILED(hr) || !mark) return hr;
+  const HRESULT made = marks_.GetPageWatermark(ticket, firstPage_, &mark);
+  if (IsFatal(made)) return made;
+  if (marks_.ClearsEarlierMarks(ticket)) {
+    *failedStep = u"reading the page's earlier watermark";
+    hr = earlierMarks->Find(page, markDictionaries_);
+    if (FAILED(hr)) return hr;
+  }
+  // Without a mark of its own the page is rewritten only to lose its
+  // earlier ones.
+  if (FAILED(made) || !mark) return earlierMarks->Empty() ? made : S_OK;
+  *failedStep = u"reading the page's namespace";
+  std::u16string pageNamespace;
+  hr = ReadPageNamespace(page, &pageNamespace);
+  if (IsFatal(hr)) return hr;
+  // Markup that cannot be read this far fails the rewrite below, which
+  // reports it as it reports any page it cannot read; until then the page
+  // counts as one of the original flavour.
+  if (FAILED(hr)) pageNamespace.clear();
   *failedStep = u"writing the watermark's font and resource parts";
-  hr = mark->WriteResources(Consumer(), page, &resourceCache_);
+  hr = mark->WriteResources(Consumer(), page, &resourceCache_, MarkupNamespacesOfPage(pageNamespace.c_str()));
   if (SUCCEEDED(hr)) *watermark = mark;
   return hr;
 }

@@ -18,9 +18,14 @@ CWideBuffer MakeWatermarkKey(const WatermarkParams& params) {
   return key;
 }
 
-CWideBuffer MakeDictionaryKey(const WatermarkParams& params, LPCWSTR faceName, FontStyle fontStyle) {
+CWideBuffer MakeDictionaryKey(const WatermarkParams& params, LPCWSTR faceName, FontStyle fontStyle,
+                              const MarkupNamespaces& namespaces) {
   CWideBuffer watermarkKey = MakeWatermarkKey(params);
   CWideBuffer key;
   key.Format(u"%ws_%ws_%d", watermarkKey.Text(), faceName ? faceName : u"", static_cast<int>(fontStyle));
+  if (!WideEquals(namespaces.markup, XpsMarkupNamespaces().markup)) {
+    key.Append(u"_");
+    key.Append(namespaces.markup);
+  }
   return key;
 }

@@ -7,6 +7,7 @@
 // depends on, or a page would be painted with another page's drawing.
 
 #include "driver/xps/filter/common/wide_buffer.h"
+#include "driver/xps/filter/filters/watermark/composition/markup_namespaces.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 #include "driver/xps/filter/fonts/font_style.h"
 
@@ -27,6 +28,11 @@ CWideBuffer MakeWatermarkKey(const WatermarkParams& params);
 
 // "%ws_%ws_%d": the watermark key, the face name of the font actually used
 // and that font's FontStyle code. The font name of the settings does not
-// enter: two requests that end up with the same face share the part.
+// enter: two requests that end up with the same face share the part. A
+// dictionary written in other than the original XPS namespaces (for an
+// OpenXPS page) gets "_" and its markup namespace after that, so pages of
+// the two flavours never share a part, while pages of the original flavour
+// keep the key the filter has always used.
 // Throws CXDException (E_OUTOFMEMORY).
-CWideBuffer MakeDictionaryKey(const WatermarkParams& params, LPCWSTR faceName, FontStyle fontStyle);
+CWideBuffer MakeDictionaryKey(const WatermarkParams& params, LPCWSTR faceName, FontStyle fontStyle,
+                              const MarkupNamespaces& namespaces = XpsMarkupNamespaces());

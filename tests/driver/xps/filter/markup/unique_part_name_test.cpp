@@ -132,4 +132,36 @@ TEST(MakeUniquePartNameTest, RefusesBadArgumentsAndMakesNoName) {
   EXPECT_EQ(MakeUniquePartName(u"Watermark", 3, nullptr), E_POINTER);
 }
 
+// The filter tells its own dictionaries from a package's parts by name.
+TEST(UniquePartNameTest, RecognisesOnlyTheNamesItMakes) {
+  BSTR made = nullptr;
+  ASSERT_EQ(MakeUniquePartName(u"Watermark", kPartNameKindResourceDictionary, &made), S_OK);
+  const std::u16string name(made, SysStringLen(made));
+  SysFreeString(made);
+  EXPECT_TRUE(IsUniquePartName(name, u"Watermark", kPartNameKindResourceDictionary));
+  EXPECT_TRUE(IsUniquePartName(u"/" + name, u"Watermark", kPartNameKindResourceDictionary));
+  const struct {
+    const char16_t* name;
+    bool recognised;
+  } cases[] = {
+      {u"/QXWatermark_RD_1797152323_12363666_1.xml", true},
+      {u"/Resources/QXWatermark_RD_-5_-1_7.xml", true},
+      {u"/QXWatermark_RD_1_2.xml", false},
+      {u"/QXWatermark_RD_1_2_3_4.xml", false},
+      {u"/QXWatermark_RD_1_x_3.xml", false},
+      {u"/QXWatermark_RD_1__3.xml", false},
+      {u"/QXWatermark_RD_1_2_-.xml", false},
+      {u"/QXWatermark_FD_1_2_3.xml", false},
+      {u"/QXOther_RD_1_2_3.xml", false},
+      {u"/QXWatermark_RD_1_2_3.xml.bak", false},
+      {u"/qxwatermark_rd_1_2_3.xml", false},
+      {u"/Resources/Dictionary.xml", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsUniquePartName(c.name, u"Watermark", kPartNameKindResourceDictionary), c.recognised)
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
+  }
+}
+
 }  // namespace

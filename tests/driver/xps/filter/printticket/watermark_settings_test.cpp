@@ -501,3 +501,43 @@ TEST(WatermarkSettingsRecord, InitialValuesAndDeepCopy) {
 }
 
 }  // namespace
+
+namespace {
+
+// Only "REMOVE" asks for the earlier marks to go; the watermark settings
+// themselves read it as no watermark.
+TEST_F(WatermarkSettingsCheckTest, ReadsTheRemovalOptionAsNoWatermark) {
+  const struct {
+    const char* name;
+    std::u16string enabled;
+    HRESULT expected;
+    bool remove;
+  } cases[] = {
+      {"REMOVE", u"<psf:Option name=\"qxdm:REMOVE\"/>", S_OK, true},
+      {"ON", u"<psf:Option name=\"qxdm:ON\"/>", S_OK, false},
+      {"OFF", u"<psf:Option name=\"qxdm:OFF\"/>", S_OK, false},
+      {"another case", u"<psf:Option name=\"qxdm:Remove\"/>", S_OK, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CComPtr<IXMLDOMDocument2> dom = Parse(WatermarkTicket({{"enabled", c.enabled}}));
+    ASSERT_TRUE(dom);
+    CPrintTicketDocument ticket(dom);
+    bool remove = !c.remove;
+    EXPECT_EQ(ReadWatermarkRemoval(ticket, &remove), c.expected);
+    EXPECT_EQ(remove, c.remove);
+    WatermarkSettings settings;
+    ASSERT_EQ(InitWatermarkSettings(&settings), S_OK);
+    ASSERT_EQ(ReadWatermarkSettings(ticket, &settings), S_OK);
+    EXPECT_EQ(settings.enabled, c.name == std::string("ON") ? 1 : 0);
+  }
+  CComPtr<IXMLDOMDocument2> plain = Parse(TicketText(u""));
+  ASSERT_TRUE(plain);
+  CPrintTicketDocument ticket(plain);
+  bool remove = true;
+  EXPECT_EQ(ReadWatermarkRemoval(ticket, &remove), kNotFound);
+  EXPECT_TRUE(remove) << "a failed reading changed the flag";
+  EXPECT_EQ(ReadWatermarkRemoval(ticket, nullptr), E_POINTER);
+}
+
+}  // namespace

@@ -11,10 +11,9 @@
 
 namespace {
 
-// The XPS markup namespace and the namespace of resource keys.
+// The page's markup namespace and its namespace of resource keys.
 constexpr char16_t kDictionaryTemplate[] =
-    u"<ResourceDictionary xmlns=\"http://schemas.microsoft.com/xps/2005/06\" "
-    u"xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\">%ws</ResourceDictionary>";
+    u"<ResourceDictionary xmlns=\"%ws\" xmlns:x=\"%ws\">%ws</ResourceDictionary>";
 
 // The placement of one copy: turned about the origin, then moved.
 CWideBuffer PlacementAttribute(double rotation, double x, double y) {
@@ -107,7 +106,8 @@ HRESULT BuildDictionaryMarkup(const WatermarkDrawingState& state, CWideBuffer& m
   if (FAILED(hr)) return hr;
   return GuardedCall([&]() -> HRESULT {
     CWideBuffer dictionary;
-    dictionary.Format(kDictionaryTemplate, brush.Text());
+    const MarkupNamespaces& namespaces = state.namespaces ? *state.namespaces : XpsMarkupNamespaces();
+    dictionary.Format(kDictionaryTemplate, namespaces.markup, namespaces.resourceKey, brush.Text());
     markup = std::move(dictionary);
     return S_OK;
   });

@@ -46,9 +46,10 @@ HRESULT BuildVisual(const WatermarkDrawingState& state, const WatermarkText& tex
 // BuildVisual.
 HRESULT BuildBrush(const WatermarkDrawingState& state, const WatermarkText& text, CWideBuffer& brush);
 
-// What the dictionary part holds: a ResourceDictionary in the XPS markup
-// namespace, declaring the prefix x for the key, whose only content is the
-// brush. Asks the state's font manager for the watermark text
+// What the dictionary part holds: a ResourceDictionary in the markup
+// namespace of the state's page (the original XPS one without), declaring
+// the prefix x for the key in that flavour's key namespace, whose only
+// content is the brush. Asks the state's font manager for the watermark text
 // (ReadWatermarkText). E_POINTER when the state has no parameters or no
 // font manager; E_FAIL when the page extent is not positive (checked
 // before any font is asked); the failures of ReadWatermarkText and

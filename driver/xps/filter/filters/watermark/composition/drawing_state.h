@@ -5,6 +5,7 @@
 // looks up) and hands the builders a view of them for the length of one
 // call; the builders never change or keep anything of it.
 
+#include "driver/xps/filter/filters/watermark/composition/markup_namespaces.h"
 #include "driver/xps/filter/filters/watermark/composition/watermark_params.h"
 
 class CFontManager;
@@ -25,4 +26,7 @@ struct WatermarkDrawingState {
   // reports it (relative; the page markup makes it absolute). Needed by the
   // page markup; empty until WriteResources has looked it up.
   LPCWSTR dictionaryPartUri = nullptr;
+  // The namespaces of the page the mark goes on; null for the original XPS
+  // ones. Needed by the dictionary markup.
+  const MarkupNamespaces* namespaces = nullptr;
 };

@@ -338,28 +338,99 @@ TEST_F(PageMarkupHandlerTest, FailsAnElementWhoseAttributesCannotBeRead) {
   }
 }
 
-TEST_F(PageMarkupHandlerTest, RefusesToBeBuiltWithoutAStreamOrAWatermark) {
+TEST_F(PageMarkupHandlerTest, RefusesToBeBuiltWithoutAStream) {
   CFixedMarkupWatermark watermark(kWatermarkMarkup);
-  CComPtr<CFakeWriteStream> output = MakeFake<CFakeWriteStream>();
+  try {
+    CComPtr<CPageMarkupHandler> handler;
+    handler.Attach(new CPageMarkupHandler(nullptr, &watermark));
+    ADD_FAILURE() << "built without a stream";
+  } catch (const CXDException& failure) {
+    EXPECT_EQ(failure.GetHResult(), E_POINTER);
+  }
+}
+
+// A page stamped before loses the canvas of its earlier mark, and only that:
+// whatever differs from the exact shape the filter writes is the page's own.
+TEST_F(PageMarkupHandlerTest, DropsTheCanvasOfAnEarlierMarkAndNothingElse) {
+  const std::string mark =
+      "<Canvas><Canvas.Resources><ResourceDictionary Source=\"/QXWatermark_RD_7_8_9.xml\"/></Canvas.Resources>"
+      "<Path Data=\"M 0,0 L 0,5 5,5 5,0 z\" Fill=\"{StaticResource QXdmWatermarkKey}\"/></Canvas>";
+  const std::string ownPath = "<Path Data=\"M 1,1 L 2,2\" Fill=\"#FF000000\"/>";
+  const auto replaced = [&](std::string text, const std::string& from, const std::string& to) {
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
   const struct {
     const char* name;
-    IPrintWriteStream* stream;
-    CWatermark* watermark;
+    std::string source;
+    bool dropped;
   } cases[] = {
-      {"no stream", nullptr, &watermark},
-      {"no watermark", output, nullptr},
+      {"the mark after the page's content", "<FixedPage>" + ownPath + mark + "</FixedPage>", true},
+      {"the mark before other content", "<FixedPage>" + mark + ownPath + "</FixedPage>", true},
+      {"the mark written with white space and both tags",
+       "<FixedPage>\n <Canvas>\n  <Canvas.Resources>\n   <ResourceDictionary Source=\"/QXWatermark_RD_7_8_9.xml\">"
+       "</ResourceDictionary>\n  </Canvas.Resources>\n  <Path Fill=\"{StaticResource QXdmWatermarkKey}\" "
+       "Data=\"M 0,0 L 0,5 5,5 5,0 z\"></Path>\n </Canvas>\n" + ownPath + "</FixedPage>",
+       true},
+      {"a dictionary that is not a mark's",
+       "<FixedPage>" + replaced(mark, "QXWatermark_RD_7_8_9", "QXWatermark_RD_7_8_10") + ownPath + "</FixedPage>",
+       false},
+      {"another brush key", "<FixedPage>" + replaced(mark, "QXdmWatermarkKey", "Mine") + ownPath + "</FixedPage>",
+       false},
+      {"an attribute of the page's own on the canvas",
+       "<FixedPage>" + replaced(mark, "<Canvas>", "<Canvas Opacity=\"0.5\">") + ownPath + "</FixedPage>", false},
+      {"an attribute of the page's own on the path",
+       "<FixedPage>" + replaced(mark, "Data=", "Stroke=\"#FF000000\" Data=") + ownPath + "</FixedPage>", false},
+      {"a child of the page's own inside the canvas",
+       "<FixedPage>" + replaced(mark, "</Canvas>", ownPath + "</Canvas>") + "</FixedPage>", false},
+      {"the canvas inside another canvas", "<FixedPage><Canvas>" + mark + "</Canvas>" + ownPath + "</FixedPage>",
+       false},
+      {"a canvas cut off after its resources",
+       "<FixedPage>" + replaced(mark, mark.substr(mark.find("<Path")), "</Canvas>") + ownPath + "</FixedPage>",
+       false},
+      {"an empty canvas", "<FixedPage><Canvas/>" + ownPath + "</FixedPage>", false},
   };
+  EarlierMarkPattern pattern;
+  pattern.dictionaries = {"/QXWatermark_RD_1_2_3.xml", "/QXWatermark_RD_7_8_9.xml"};
+  pattern.brushKey = "QXdmWatermarkKey";
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      CComPtr<CPageMarkupHandler> handler;
-      handler.Attach(new CPageMarkupHandler(c.stream, c.watermark));
-      ADD_FAILURE() << "built without its arguments";
-    } catch (const CXDException& failure) {
-      EXPECT_EQ(failure.GetHResult(), E_POINTER);
+    for (const ReaderEvents events : {ReaderEvents::Utf8, ReaderEvents::Utf16}) {
+      SCOPED_TRACE(std::string(c.name) + (events == ReaderEvents::Utf8 ? ", UTF-8 events" : ", UTF-16 events"));
+      CFixedMarkupWatermark watermark(kWatermarkMarkup);
+      const PageRewrite rewrite = RewritePage(c.source, &watermark, nullptr, events, &pattern);
+      ASSERT_EQ(rewrite.result, S_OK);
+      CFixedMarkupWatermark plainWatermark(kWatermarkMarkup);
+      const PageRewrite plain = RewritePage(c.source, &plainWatermark, nullptr, events);
+      if (c.dropped) {
+        EXPECT_EQ(rewrite.dropped, std::vector<std::string>{"/QXWatermark_RD_7_8_9.xml"});
+        EXPECT_EQ(rewrite.output, std::string(kDeclaration) + "<FixedPage>" + ownPath + kWatermark + "</FixedPage>");
+      } else {
+        EXPECT_TRUE(rewrite.dropped.empty());
+        EXPECT_EQ(rewrite.output, plain.output) << "the page's own content came out altered";
+      }
     }
   }
-  EXPECT_EQ(output->References(), 1u);
+}
+
+TEST_F(PageMarkupHandlerTest, TakesEveryEarlierMarkOutAndAddsNoneWithoutAWatermark) {
+  const auto markOf = [](const std::string& dictionary) {
+    return "<Canvas><Canvas.Resources><ResourceDictionary Source=\"" + dictionary +
+           "\"/></Canvas.Resources><Path Data=\"M 0,0 L 9,9\" Fill=\"{StaticResource K}\"/></Canvas>";
+  };
+  // A copy the page changed keeps naming its dictionary, which must then
+  // stay with the page.
+  const std::string changed =
+      "<Canvas Opacity=\"1\"><Canvas.Resources><ResourceDictionary Source=\"/C.xml\"/></Canvas.Resources></Canvas>";
+  const std::string source =
+      "<FixedPage>" + markOf("/A.xml") + "<Path Data=\"M 1,1\"/>" + markOf("/B.xml") + changed + "</FixedPage>";
+  EarlierMarkPattern pattern;
+  pattern.dictionaries = {"/A.xml", "/B.xml", "/C.xml"};
+  pattern.brushKey = "K";
+  const PageRewrite rewrite = RewritePage(source, nullptr, nullptr, ReaderEvents::Utf8, &pattern);
+  ASSERT_EQ(rewrite.result, S_OK);
+  EXPECT_EQ(rewrite.output, std::string(kDeclaration) + "<FixedPage><Path Data=\"M 1,1\"/>" + changed + "</FixedPage>");
+  EXPECT_EQ(rewrite.dropped, (std::vector<std::string>{"/A.xml", "/B.xml"}));
+  EXPECT_EQ(rewrite.stillNamed, std::vector<std::string>{"/C.xml"});
 }
 
 TEST_F(PageMarkupHandlerTest, HoldsTheStreamUntilItGoes) {

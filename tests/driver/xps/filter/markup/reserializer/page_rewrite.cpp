@@ -75,7 +75,7 @@ HRESULT CFixedMarkupWatermark::PreparePageMarkup() {
 }
 
 PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* given,
-                        ReaderEvents events) {
+                        ReaderEvents events, const EarlierMarkPattern* earlierMarks) {
   PageRewrite rewrite;
   CComPtr<CFakeWriteStream> output = given ? CComPtr<CFakeWriteStream>(given) : MakeFake<CFakeWriteStream>();
   CComPtr<CFakeReadStream> input = MakeFake<CFakeReadStream>(page);
@@ -87,7 +87,7 @@ PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWri
                                     reinterpret_cast<void**>(&reader));
   if (FAILED(rewrite.result)) return rewrite;
   CComPtr<CPageMarkupHandler> handler;
-  handler.Attach(new CPageMarkupHandler(output, watermark));
+  handler.Attach(new CPageMarkupHandler(output, watermark, earlierMarks));
   CComPtr<ISAXContentHandler> receiver(static_cast<CPageMarkupHandler*>(handler));
   if (events == ReaderEvents::Utf16) receiver.Attach(new CUtf16Events(handler));
   reader->putContentHandler(receiver);
@@ -97,5 +97,11 @@ PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWri
   source.punkVal = adapter;
   rewrite.result = reader->parse(source);
   rewrite.output = output->Bytes();
+  rewrite.dropped = handler->DroppedDictionaries();
+  if (earlierMarks) {
+    for (const std::string& dictionary : earlierMarks->dictionaries) {
+      if (handler->KeepsReferenceTo(dictionary)) rewrite.stillNamed.push_back(dictionary);
+    }
+  }
   return rewrite;
 }

@@ -6,8 +6,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "driver/xps/filter/filters/watermark/watermark.h"
+#include "driver/xps/filter/markup/mark_canvas_matcher.h"
 #include "platform/com/hresult.h"
 
 // A watermark whose page markup is a fixed text, parsed and re-serialised by
@@ -20,7 +22,9 @@ class CFixedMarkupWatermark final : public CWatermark {
 
   HRESULT PreparePageMarkup() override;
   HRESULT PrepareDictionaryMarkup() override { return E_NOTIMPL; }
-  HRESULT WriteResources(IXpsDocumentConsumer*, IFixedPage*, CResourceCache*) override { return E_NOTIMPL; }
+  HRESULT WriteResources(IXpsDocumentConsumer*, IFixedPage*, CResourceCache*, const MarkupNamespaces&) override {
+    return E_NOTIMPL;
+  }
 
   // PreparePageMarkup returns result without preparing anything.
   void AnswerPrepareWith(HRESULT result) { scriptedPrepare_ = result; }
@@ -35,6 +39,10 @@ class CFixedMarkupWatermark final : public CWatermark {
 struct PageRewrite {
   HRESULT result = E_FAIL;  // what parse returned
   std::string output;       // every byte the write stream received
+  // With earlier marks: the dictionaries whose canvases were dropped, and
+  // those of the pattern's dictionaries the kept markup still names.
+  std::vector<std::string> dropped;
+  std::vector<std::string> stillNamed;
 };
 
 class CFakeWriteStream;
@@ -46,5 +54,6 @@ enum class ReaderEvents { Utf8, Utf16 };
 
 // output, when given, receives the page (a test may script its failures);
 // otherwise a fresh capture stream does.
+// earlierMarks, when given, are dropped from the page.
 PageRewrite RewritePage(const std::string& page, CWatermark* watermark, CFakeWriteStream* output = nullptr,
-                        ReaderEvents events = ReaderEvents::Utf8);
+                        ReaderEvents events = ReaderEvents::Utf8, const EarlierMarkPattern* earlierMarks = nullptr);

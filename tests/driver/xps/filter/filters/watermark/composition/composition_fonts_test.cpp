@@ -114,6 +114,37 @@ TEST_F(CompositionFontsTest, UnregisteredTextIsTheManagersFailureAndChangesNothi
   EXPECT_EQ("untouched", Utf8(markup));
 }
 
+// The dictionary is a document of its own: it declares the namespaces of
+// the page it is for, the original XPS ones unless the page is OpenXPS.
+TEST_F(CompositionFontsTest, DictionaryIsWrittenInThePagesNamespaces) {
+  Register(u"COPY", hermetic_fonts::kLiberationSans, FontStyle::Regular);
+  const struct {
+    const char* name;
+    const MarkupNamespaces* namespaces;
+    const char* declarations;
+  } cases[] = {
+      {"no page namespace given", nullptr,
+       "<ResourceDictionary xmlns=\"http://schemas.microsoft.com/xps/2005/06\" "
+       "xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\"><VisualBrush x:Key="},
+      {"an original XPS page", &MarkupNamespacesOfPage(u"http://schemas.microsoft.com/xps/2005/06"),
+       "<ResourceDictionary xmlns=\"http://schemas.microsoft.com/xps/2005/06\" "
+       "xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\"><VisualBrush x:Key="},
+      {"a page in no namespace", &MarkupNamespacesOfPage(u""),
+       "<ResourceDictionary xmlns=\"http://schemas.microsoft.com/xps/2005/06\" "
+       "xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\"><VisualBrush x:Key="},
+      {"an OpenXPS page", &MarkupNamespacesOfPage(u"http://schemas.openxps.org/oxps/v1.0"),
+       "<ResourceDictionary xmlns=\"http://schemas.openxps.org/oxps/v1.0\" "
+       "xmlns:x=\"http://schemas.openxps.org/oxps/v1.0/resourcedictionary-key\"><VisualBrush x:Key="},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    state_.namespaces = c.namespaces;
+    CWideBuffer markup;
+    ASSERT_EQ(S_OK, BuildDictionaryMarkup(state_, markup));
+    EXPECT_EQ(Utf8(markup).rfind(c.declarations, 0), 0u) << Utf8(markup);
+  }
+}
+
 TEST_F(CompositionFontsTest, DictionaryHoldsTheKeyedBrushDrawingTheShapedRun) {
   Register(u"COPY", hermetic_fonts::kLiberationSans, FontStyle::Regular);
   params_.settings.angle = 30;

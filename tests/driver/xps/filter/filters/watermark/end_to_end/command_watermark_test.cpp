@@ -2,16 +2,22 @@
 // output opened and drawn by MuPDF. A page that gets the watermark differs
 // from its source only inside the box the brush paints (its Viewport in the
 // resource dictionary), where the watermark's colour appears; a page that
-// does not get it draws exactly as before.
+// does not get it draws exactly as before. OpenXPS pages get their mark in
+// their own namespace; a stamped job stamped again draws as if stamped once,
+// and a stamped job with its mark removed draws as before it was stamped.
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -468,6 +474,183 @@ TEST(CommandWatermarkTest, DryRunTellsPagesWithoutAMarkAndFontsEmbeddedWhole) {
   EXPECT_NE(run.out.find("centre 408.00, 528.00; bounds "), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("page 2 (document 1, page 2), 816.00 x 1056.00: no watermark\n"), std::string::npos)
       << run.out;
+}
+
+constexpr char kXpsNamespace[] = "http://schemas.microsoft.com/xps/2005/06";
+constexpr char kOpenXpsNamespace[] = "http://schemas.openxps.org/oxps/v1.0";
+
+struct XmlDocDeleter {
+  void operator()(xmlDoc* document) const { xmlFreeDoc(document); }
+};
+
+// Every element of markup, parsed strictly (well-formed or the test fails),
+// in the namespace expected; the namespaces of the markup's elements.
+void ExpectEveryElementIn(const std::string& name, const std::string& markup, const std::string& expected) {
+  SCOPED_TRACE(name);
+  const std::unique_ptr<xmlDoc, XmlDocDeleter> document(xmlReadMemory(
+      markup.data(), static_cast<int>(markup.size()), name.c_str(), nullptr, XML_PARSE_NONET | XML_PARSE_NOERROR));
+  ASSERT_TRUE(document) << "not well-formed: " << markup;
+  int elements = 0;
+  const std::function<void(xmlNode*)> visit = [&](xmlNode* node) {
+    for (; node; node = node->next) {
+      if (node->type != XML_ELEMENT_NODE) continue;
+      ++elements;
+      const std::string uri = node->ns && node->ns->href ? reinterpret_cast<const char*>(node->ns->href) : "";
+      EXPECT_EQ(uri, expected) << "element " << reinterpret_cast<const char*>(node->name);
+      visit(node->children);
+    }
+  };
+  visit(xmlDocGetRootElement(document.get()));
+  EXPECT_GT(elements, 0);
+}
+
+bool IsPage(const std::string& name) { return name.size() > 6 && name.ends_with(".fpage"); }
+bool IsMarkDictionary(const std::string& name) { return name.rfind("QXWatermark_RD_", 0) == 0; }
+bool IsAddedFont(const std::string& name) { return name.size() == 42 && name.ends_with(".odttf"); }
+
+int CountItems(const std::vector<ZipEntry>& package, bool (*kind)(const std::string&)) {
+  int count = 0;
+  for (const ZipEntry& entry : package) count += kind(entry.name) ? 1 : 0;
+  return count;
+}
+
+ProcessResult Stamp(const std::vector<std::string>& options, const std::string& input, const std::string& output) {
+  std::vector<std::string> arguments = {XPSWM_COMMAND};
+  arguments.insert(arguments.end(), options.begin(), options.end());
+  arguments.push_back(input);
+  arguments.push_back(output);
+  return RunProcess(arguments);
+}
+
+TEST(CommandWatermarkTest, WritesTheMarkOfEachPageInThatPagesNamespace) {
+  // One package of each flavour, and one whose second page is an OpenXPS
+  // page among original ones: the job's one mark is shared, but each
+  // flavour gets its own dictionary.
+  const struct {
+    const char* name;
+    bool openXps;
+    bool mixed;
+    int dictionaries;
+  } cases[] = {
+      {"an OpenXPS package", true, false, 1},
+      {"an original XPS package", false, false, 1},
+      {"a package mixing both", false, true, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CTempDir dir;
+    XpsShape shape;
+    shape.openXps = c.openXps;
+    shape.pagesPerDocument = 3;
+    std::vector<ZipEntry> entries = MakeXpsEntries(shape);
+    if (c.mixed) {
+      for (ZipEntry& entry : entries) {
+        if (entry.name == "Documents/1/Pages/2.fpage") {
+          entry.content = MakePageMarkup("../../../Resources/" + std::string(kTestFontGuid) + ".odttf", "mixed", true);
+        }
+      }
+    }
+    WriteZip(dir.Path("in.xps"), entries);
+    WriteFile(dir.Path("job.xml"), Utf8(WatermarkTicketText(LetterWatermark())));
+    const ProcessResult run = Stamp({"--job-ticket", dir.Path("job.xml")}, dir.Path("in.xps"), dir.Path("out.xps"));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    const std::vector<ZipEntry> out = ReadZip(dir.Path("out.xps"));
+    EXPECT_EQ(CountItems(out, IsMarkDictionary), c.dictionaries);
+    EXPECT_EQ(CountItems(out, IsAddedFont), 1);
+    for (const ZipEntry& page : out) {
+      if (!IsPage(page.name)) continue;
+      const bool openXpsPage = c.openXps || (c.mixed && page.name == "Documents/1/Pages/2.fpage");
+      const std::string pageNamespace = openXpsPage ? kOpenXpsNamespace : kXpsNamespace;
+      ExpectEveryElementIn(page.name, page.content, pageNamespace);
+      // The dictionary the page's mark uses is in the page's namespace too.
+      const std::string reference = "ResourceDictionary Source=\"/";
+      const std::size_t source = page.content.find(reference);
+      ASSERT_NE(source, std::string::npos) << page.name << " has no mark";
+      const std::size_t from = source + reference.size();
+      const std::string dictionary = page.content.substr(from, page.content.find('"', from) - from);
+      ExpectEveryElementIn(dictionary, ZipItem(out, dictionary), pageNamespace);
+      if (openXpsPage) {
+        EXPECT_NE(ZipItem(out, dictionary).find("xmlns:x=\"http://schemas.openxps.org/oxps/v1.0/resourcedictionary-key\""),
+                  std::string::npos);
+      }
+    }
+    // MuPDF draws the mark on every page, in its colour.
+    const Box viewport = ViewportOf(out);
+    const std::vector<std::string> before = RenderPages(dir.Path("in.xps"), kDpi);
+    const std::vector<std::string> after = RenderPages(dir.Path("out.xps"), kDpi);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t page = 0; page < after.size(); ++page) {
+      SCOPED_TRACE("page " + std::to_string(page + 1));
+      const Comparison compared = Compare(ReadPam(before[page]), ReadPam(after[page]), viewport);
+      EXPECT_EQ(compared.changedOutside, 0);
+      EXPECT_GT(compared.watermarkColoured, 1000);
+    }
+  }
+}
+
+// Pages as the filter writes them back (no white space, the UTF-8
+// declaration), so that a page whose mark is taken out again can be
+// compared byte for byte with its source.
+std::vector<ZipEntry> CompactPages(std::vector<ZipEntry> entries) {
+  for (ZipEntry& entry : entries) {
+    if (!IsPage(entry.name)) continue;
+    std::string compact = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+    for (std::size_t at = 0; at < entry.content.size();) {
+      const std::size_t end = entry.content.find('\n', at);
+      std::string line = entry.content.substr(at, end == std::string::npos ? std::string::npos : end - at);
+      line.erase(0, line.find_first_not_of(' '));
+      compact += line;
+      at = end == std::string::npos ? entry.content.size() : end + 1;
+    }
+    entry.content = compact;
+  }
+  return entries;
+}
+
+TEST(CommandWatermarkTest, StampingAgainReplacesTheMarkAndRemovingRestoresThePages) {
+  CTempDir dir;
+  XpsShape shape;
+  shape.pagesPerDocument = 2;
+  const std::vector<ZipEntry> input = CompactPages(MakeXpsEntries(shape));
+  WriteZip(dir.Path("in.xps"), input);
+  const std::vector<std::string> first = {"--text", "FIRST", "--font", "DejaVu Sans", "--color", "FF0000",
+                                          "--angle", "30", "--paper", "letter"};
+  const std::vector<std::string> second = {"--text", "Second", "--font", "DejaVu Serif", "--color", "0000C0",
+                                           "--transparency", "0", "--paper", "letter"};
+  ASSERT_EQ(Stamp(first, dir.Path("in.xps"), dir.Path("first.xps")).exitStatus, 0);
+  ASSERT_EQ(Stamp(second, dir.Path("first.xps"), dir.Path("again.xps")).exitStatus, 0);
+  ASSERT_EQ(Stamp(second, dir.Path("in.xps"), dir.Path("once.xps")).exitStatus, 0);
+  const ProcessResult removal = Stamp({"--remove"}, dir.Path("again.xps"), dir.Path("removed.xps"));
+  ASSERT_EQ(removal.exitStatus, 0) << removal.err;
+
+  const std::vector<std::string> inputPages = RenderPages(dir.Path("in.xps"), kDpi);
+  const std::vector<std::string> firstPages = RenderPages(dir.Path("first.xps"), kDpi);
+  ASSERT_EQ(firstPages.size(), 2u);
+  EXPECT_TRUE(firstPages[0] != inputPages[0]) << "the first stamp drew nothing";
+  EXPECT_TRUE(RenderPages(dir.Path("again.xps"), kDpi) == RenderPages(dir.Path("once.xps"), kDpi))
+      << "stamping again does not draw as stamping once";
+  EXPECT_TRUE(RenderPages(dir.Path("removed.xps"), kDpi) == inputPages) << "the pages draw otherwise once unmarked";
+
+  // One mark's parts at a time, and none once it is taken out.
+  const std::vector<ZipEntry> again = ReadZip(dir.Path("again.xps"));
+  EXPECT_EQ(CountItems(again, IsMarkDictionary), 1);
+  EXPECT_EQ(CountItems(again, IsAddedFont), 1);
+  const std::vector<ZipEntry> removed = ReadZip(dir.Path("removed.xps"));
+  EXPECT_EQ(CountItems(removed, IsMarkDictionary), 0);
+  EXPECT_EQ(CountItems(removed, IsAddedFont), 0);
+  for (const ZipEntry& entry : removed) {
+    if (IsPage(entry.name)) {
+      EXPECT_EQ(entry.content, ZipItem(input, entry.name)) << entry.name;
+    }
+    if (!entry.name.ends_with(".rels") && entry.name != "[Content_Types].xml") continue;
+    EXPECT_EQ(entry.content.find("QXWatermark_RD_"), std::string::npos) << entry.name;
+    // The only font named is the package's own.
+    for (std::size_t at = entry.content.find(".odttf"); at != std::string::npos;
+         at = entry.content.find(".odttf", at + 1)) {
+      EXPECT_EQ(entry.content.rfind(kTestFontGuid, at), at - std::strlen(kTestFontGuid)) << entry.name;
+    }
+  }
 }
 
 }  // namespace

@@ -270,4 +270,135 @@ TEST_F(WatermarkFilterTest, StopsTheRunWhenALevelCannotBeEntered) {
   }
 }
 
+// A page the filter stamped in an earlier run: the mark's canvas, and the
+// mark's dictionary and font among its resources; beside them a dictionary
+// of the page's own whose name only looks like the filter's, and a canvas in
+// the mark's shape that paints with it.
+constexpr char16_t kEarlierDictionaryName[] = u"/QXWatermark_RD_1_2_3.xml";
+constexpr char16_t kEarlierFontName[] = u"/0B7F6E52-3C1D-4A9E-8F21-6D5C4B3A2918.odttf";
+constexpr char16_t kLookalikeName[] = u"/QXWatermark_RD_4_5_6.xml";
+constexpr char16_t kOwnFontName[] = u"/Resources/Own.odttf";
+
+std::string CanvasPaintingWith(const std::string& dictionary, const std::string& key) {
+  return "<Canvas><Canvas.Resources><ResourceDictionary Source=\"" + dictionary +
+         "\"/></Canvas.Resources><Path Data=\"M 0,0 L 0,9 9,9 9,0 z\" Fill=\"{StaticResource " + key +
+         "}\"/></Canvas>";
+}
+
+std::string DictionaryWith(const std::string& key) {
+  return "<ResourceDictionary xmlns=\"http://schemas.microsoft.com/xps/2005/06\" "
+         "xmlns:x=\"http://schemas.microsoft.com/xps/2005/06/resourcedictionary-key\"><VisualBrush x:Key=\"" +
+         key + "\" Viewbox=\"0,0,9,9\" Viewport=\"0,0,9,9\"><VisualBrush.Visual><Canvas><Glyphs "
+         "FontUri=\"/0B7F6E52-3C1D-4A9E-8F21-6D5C4B3A2918.odttf\" UnicodeString=\"OLD\"/></Canvas>"
+         "</VisualBrush.Visual></VisualBrush></ResourceDictionary>";
+}
+
+const std::string kOwnContent =
+    "<Glyphs FontUri=\"/Resources/Own.odttf\" UnicodeString=\"text\"/>" +
+    CanvasPaintingWith("/QXWatermark_RD_4_5_6.xml", "QXdmWatermarkKey");
+
+std::vector<std::u16string> PageResourceNames(CFakeFixedPage& page) {
+  std::vector<std::u16string> names;
+  for (const CComPtr<IUnknown>& part : page.PageParts()) {
+    CComPtr<IPartBase> base;
+    if (SUCCEEDED(part->QueryInterface(IID_IPartBase, reinterpret_cast<void**>(&base)))) {
+      BSTR uri = nullptr;
+      base->GetUri(&uri);
+      names.emplace_back(uri ? uri : u"");
+      SysFreeString(uri);
+    }
+  }
+  return names;
+}
+
+// Stamping again replaces the earlier mark and REMOVE takes it out, with its
+// dictionary and font; settings that draw nothing and tickets that name no
+// watermark leave the page alone. The page's own look-alike stays.
+TEST_F(WatermarkFilterTest, ReplacesOrTakesOutOnlyTheMarkOfAnEarlierRun) {
+  WatermarkTicket removal;
+  removal.watermarkOption = u"REMOVE";
+  const struct {
+    const char* name;
+    std::u16string ticket;
+    bool rewritten;
+    bool newMark;
+  } cases[] = {
+      {"settings that draw a watermark", WatermarkOn(), true, true},
+      {"REMOVE", WatermarkTicketText(removal), true, false},
+      {"settings that are off", WatermarkOff(), false, false},
+      {"a ticket that names no watermark", PlainTicketText(), false, false},
+  };
+  const std::string source = "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\">" + kOwnContent +
+                             CanvasPaintingWith("/QXWatermark_RD_1_2_3.xml", "QXdmWatermarkKey") + "</FixedPage>";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatermarkJobScript script(1, 1, c.ticket);
+    script.pageMarkup = source;
+    CWatermarkJob job(script);
+    CFakeFixedPage& page = *job.job.pages[0];
+    ASSERT_EQ(page.SetPagePart(
+                  MakeFake<CFakeResourceDictionaryPart>(kEarlierDictionaryName, DictionaryWith("QXdmWatermarkKey"))),
+              S_OK);
+    ASSERT_EQ(page.SetPagePart(MakeFake<CFakeFontPart>(kEarlierFontName, "font")), S_OK);
+    ASSERT_EQ(page.SetPagePart(MakeFake<CFakeResourceDictionaryPart>(kLookalikeName, DictionaryWith("Mine"))), S_OK);
+    ASSERT_EQ(page.SetPagePart(MakeFake<CFakeFontPart>(kOwnFontName, "font")), S_OK);
+    ASSERT_EQ(job.Run(), S_OK);
+    ASSERT_TRUE(job.Sent(0));
+
+    const std::string sent = job.SentMarkup(0);
+    if (!c.rewritten) {
+      EXPECT_EQ(sent, source);
+      EXPECT_EQ(PageResourceNames(page),
+                (std::vector<std::u16string>{kEarlierDictionaryName, kEarlierFontName, kLookalikeName, kOwnFontName}));
+      continue;
+    }
+    const std::string kept = "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                             "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\">" + kOwnContent;
+    EXPECT_EQ(sent.rfind(kept, 0), 0u) << sent;
+    EXPECT_EQ(sent.find("QXWatermark_RD_1_2_3"), std::string::npos) << "the earlier mark stayed: " << sent;
+    const std::vector<const CFakeConsumer::Record*> dictionaries = job.NewParts(IID_IPartResourceDictionary);
+    const std::vector<const CFakeConsumer::Record*> fonts = job.NewParts(IID_IPartFont);
+    std::vector<std::u16string> expected = {kLookalikeName, kOwnFontName};
+    if (c.newMark) {
+      ASSERT_EQ(dictionaries.size(), 1u);
+      ASSERT_EQ(fonts.size(), 1u);
+      EXPECT_EQ(sent.substr(kept.size()).rfind("<Canvas><Canvas.Resources><ResourceDictionary Source=\"/QXWatermark_RD_", 0),
+                0u)
+          << sent;
+      expected.push_back(fonts[0]->uri);
+      expected.push_back(dictionaries[0]->uri);
+    } else {
+      EXPECT_TRUE(dictionaries.empty());
+      EXPECT_TRUE(fonts.empty());
+      EXPECT_EQ(sent, kept + "</FixedPage>");
+    }
+    std::vector<std::u16string> names = PageResourceNames(page);
+    std::sort(names.begin(), names.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+  }
+}
+
+// Pages stamped together share one dictionary: a job reads it once, and
+// takes it out of every page.
+TEST_F(WatermarkFilterTest, ReadsAnEarlierMarksDictionaryOncePerJob) {
+  WatermarkTicket removal;
+  removal.watermarkOption = u"REMOVE";
+  WatermarkJobScript script(1, 3, WatermarkTicketText(removal));
+  script.pageMarkup = "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"><Path Data=\"M 1,1\"/>" +
+                      CanvasPaintingWith("/QXWatermark_RD_1_2_3.xml", "QXdmWatermarkKey") + "</FixedPage>";
+  CWatermarkJob job(script);
+  CComPtr<CFakeResourceDictionaryPart> dictionary =
+      MakeFake<CFakeResourceDictionaryPart>(kEarlierDictionaryName, DictionaryWith("QXdmWatermarkKey"));
+  for (const auto& page : job.job.pages) ASSERT_EQ(page->SetPagePart(dictionary), S_OK);
+  ASSERT_EQ(job.Run(), S_OK);
+  EXPECT_EQ(dictionary->Streams().size(), 1u);
+  for (int page = 0; page < 3; ++page) {
+    EXPECT_EQ(job.SentMarkup(page), "<?xml version=\"1.0\" encoding=\"utf-8\"?>"
+                                    "<FixedPage xmlns=\"http://schemas.microsoft.com/xps/2005/06\"><Path Data=\"M 1,1\"/>"
+                                    "</FixedPage>");
+    EXPECT_TRUE(PageResourceNames(*job.job.pages[page]).empty());
+  }
+}
+
 }  // namespace

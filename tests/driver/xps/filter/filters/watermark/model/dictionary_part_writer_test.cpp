@@ -40,7 +40,9 @@ class CDictionaryWatermark final : public CWatermark {
     text.Assign(markup_.c_str(), markup_.size());
     return LoadMarkup(&text);
   }
-  HRESULT WriteResources(IXpsDocumentConsumer*, IFixedPage*, CResourceCache*) override { return E_NOTIMPL; }
+  HRESULT WriteResources(IXpsDocumentConsumer*, IFixedPage*, CResourceCache*, const MarkupNamespaces&) override {
+    return E_NOTIMPL;
+  }
 
   CDictionaryPartWriter& Writer() { return DictionaryWriter(); }
 
@@ -109,6 +111,29 @@ TEST_F(DictionaryPartWriterTest, IsNamedOnceAndKeyedLater) {
 
   EXPECT_EQ(one.Writer().GetKey(nullptr), E_POINTER);
   EXPECT_EQ(one.Writer().GetUri(nullptr), E_POINTER);
+}
+
+// A mark shared by pages of both XPS flavours writes a dictionary for each:
+// one name must never stand for two contents.
+TEST_F(DictionaryPartWriterTest, TakesANewNameWithADifferentKeyOnly) {
+  CDictionaryWatermark watermark(params_, kMarkup);
+  const auto uri = [&] {
+    BSTR name = nullptr;
+    EXPECT_EQ(watermark.Writer().GetUri(&name), S_OK);
+    return TakeText(name);
+  };
+  const std::u16string chosen = uri();
+  ASSERT_EQ(watermark.Writer().SetKey(u"original"), S_OK);
+  EXPECT_EQ(uri(), chosen) << "the first key keeps the name chosen at construction";
+  ASSERT_EQ(watermark.Writer().SetKey(u"original"), S_OK);
+  EXPECT_EQ(uri(), chosen) << "the same key again keeps the name";
+  ASSERT_EQ(watermark.Writer().SetKey(u"openxps"), S_OK);
+  const std::u16string renamed = uri();
+  EXPECT_NE(renamed, chosen);
+  EXPECT_TRUE(std::regex_match(Utf8(renamed), std::regex("QXWatermark_RD_-?[0-9]+_-?[0-9]+_[0-9]+\\.xml")));
+  BSTR key = nullptr;
+  ASSERT_EQ(watermark.Writer().GetKey(&key), S_OK);
+  EXPECT_EQ(TakeText(key), u"openxps");
 }
 
 TEST_F(DictionaryPartWriterTest, RefusesToBeBuiltWithoutASourceOrABaseName) {

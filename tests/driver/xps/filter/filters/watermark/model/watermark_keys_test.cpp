@@ -119,4 +119,15 @@ TEST(WatermarkKeysTest, ChangeWithEverythingTheDrawingDependsOn) {
   EXPECT_NE(Text(MakeDictionaryKey(key.params, u"Face", FontStyle::Italic)), base);
 }
 
+// Pages of the two XPS flavours never share a dictionary; the original
+// flavour keeps the key the filter has always written.
+TEST(WatermarkKeysTest, SetOpenXpsDictionariesApart) {
+  const WatermarkParams& params = KeyParams().params;
+  const std::u16string original = Text(MakeDictionaryKey(params, u"Face", FontStyle::Regular));
+  EXPECT_EQ(Text(MakeDictionaryKey(params, u"Face", FontStyle::Regular, XpsMarkupNamespaces())), original);
+  EXPECT_EQ(Text(MakeDictionaryKey(params, u"Face", FontStyle::Regular,
+                                   MarkupNamespacesOfPage(u"http://schemas.openxps.org/oxps/v1.0"))),
+            original + u"_http://schemas.openxps.org/oxps/v1.0");
+}
+
 }  // namespace

@@ -120,7 +120,7 @@ TEST_F(WatermarkModel, RegistersTheTextInTheTicketsStyle) {
     CResourceCache cache;
     CComPtr<CFakeConsumer> consumer = MakeFake<CFakeConsumer>();
     CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
-    ASSERT_EQ(watermark->WriteResources(consumer, page, &cache), S_OK);
+    ASSERT_EQ(watermark->WriteResources(consumer, page, &cache, XpsMarkupNamespaces()), S_OK);
     BSTR uri = nullptr;
     EXPECT_EQ(cache.LookupUri(c.fontKey, &uri), S_OK);
     EXPECT_EQ(TakeText(uri), watermark->FontPartUri());
@@ -182,7 +182,7 @@ TEST_F(WatermarkModel, PreparesThePageMarkupOnceItsPartsAreWritten) {
     CResourceCache cache;
     CComPtr<CFakeConsumer> consumer = MakeFake<CFakeConsumer>();
     CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
-    ASSERT_EQ(watermark->WriteResources(consumer, page, &cache), S_OK);
+    ASSERT_EQ(watermark->WriteResources(consumer, page, &cache, XpsMarkupNamespaces()), S_OK);
     ASSERT_EQ(watermark->PreparePageMarkup(), S_OK);
     BSTR markup = nullptr;
     ASSERT_EQ(watermark->GetMarkup(&markup), S_OK);

@@ -38,7 +38,7 @@ TEST_F(WriteResourcesTest, WritesTheFontAndTheDictionaryAndAttachesBothToThePage
   std::unique_ptr<CTextWatermark> watermark = Create(request);
   ASSERT_TRUE(watermark);
   CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
-  ASSERT_EQ(watermark->WriteResources(consumer_, page, &cache_), S_OK);
+  ASSERT_EQ(watermark->WriteResources(consumer_, page, &cache_, XpsMarkupNamespaces()), S_OK);
 
   const auto fonts = NewParts(*consumer_, IID_IPartFont);
   const auto dictionaries = NewParts(*consumer_, IID_IPartResourceDictionary);
@@ -109,8 +109,8 @@ TEST_F(WriteResourcesTest, SharesPartsBetweenPagesWhoseKeysMatch) {
     ASSERT_TRUE(one && two);
     CComPtr<CFakeFixedPage> pageOne = MakeFake<CFakeFixedPage>();
     CComPtr<CFakeFixedPage> pageTwo = MakeFake<CFakeFixedPage>();
-    ASSERT_EQ(one->WriteResources(consumer, pageOne, &cache), S_OK);
-    ASSERT_EQ(two->WriteResources(consumer, pageTwo, &cache), S_OK);
+    ASSERT_EQ(one->WriteResources(consumer, pageOne, &cache, XpsMarkupNamespaces()), S_OK);
+    ASSERT_EQ(two->WriteResources(consumer, pageTwo, &cache, XpsMarkupNamespaces()), S_OK);
     EXPECT_EQ(NewParts(*consumer, IID_IPartFont).size(), c.fontParts);
     EXPECT_EQ(NewParts(*consumer, IID_IPartResourceDictionary).size(), c.dictionaryParts);
     // Each page names the parts it was given.
@@ -142,7 +142,7 @@ TEST_F(WriteResourcesTest, StopsAtTheFirstPartThatCannotBeWritten) {
     std::unique_ptr<CTextWatermark> watermark = Create(WatermarkTicket{});
     ASSERT_TRUE(watermark);
     CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
-    EXPECT_EQ(watermark->WriteResources(consumer, page, &cache), E_ACCESSDENIED);
+    EXPECT_EQ(watermark->WriteResources(consumer, page, &cache, XpsMarkupNamespaces()), E_ACCESSDENIED);
     EXPECT_EQ(consumer->Count(Call::GetNewEmptyPart), c.partsCreated);
     EXPECT_EQ(page->PageParts().size(), c.partsAttached);
     EXPECT_EQ(std::u16string(watermark->FontPartUri()).empty(), !c.fontNamed);
@@ -155,7 +155,7 @@ TEST_F(WriteResourcesTest, PassesOnAPageThatRefusesItsParts) {
   ASSERT_TRUE(watermark);
   CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
   page->FailSetPagePartWith(E_OUTOFMEMORY);
-  EXPECT_EQ(watermark->WriteResources(consumer_, page, &cache_), E_OUTOFMEMORY);
+  EXPECT_EQ(watermark->WriteResources(consumer_, page, &cache_, XpsMarkupNamespaces()), E_OUTOFMEMORY);
   // Both parts are written before the page is asked to reference any.
   EXPECT_EQ(NewParts(*consumer_, IID_IPartResourceDictionary).size(), 1u);
   EXPECT_TRUE(page->PageParts().empty());
@@ -165,9 +165,9 @@ TEST_F(WriteResourcesTest, RefusesMissingArguments) {
   std::unique_ptr<CTextWatermark> watermark = Create(WatermarkTicket{});
   ASSERT_TRUE(watermark);
   CComPtr<CFakeFixedPage> page = MakeFake<CFakeFixedPage>();
-  EXPECT_EQ(watermark->WriteResources(nullptr, page, &cache_), E_POINTER);
-  EXPECT_EQ(watermark->WriteResources(consumer_, nullptr, &cache_), E_POINTER);
-  EXPECT_EQ(watermark->WriteResources(consumer_, page, nullptr), E_POINTER);
+  EXPECT_EQ(watermark->WriteResources(nullptr, page, &cache_, XpsMarkupNamespaces()), E_POINTER);
+  EXPECT_EQ(watermark->WriteResources(consumer_, nullptr, &cache_, XpsMarkupNamespaces()), E_POINTER);
+  EXPECT_EQ(watermark->WriteResources(consumer_, page, nullptr, XpsMarkupNamespaces()), E_POINTER);
   EXPECT_TRUE(consumer_->Records().empty());
 }
 
