@@ -1,6 +1,24 @@
 #include "host/cli/options.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
+
+// The jobs a batch may run at once: far more than any machine's
+// processors, few enough that a slip of the finger starts no fork storm.
+constexpr unsigned kMaxBatchJobs = 256;
+
+std::string SetJobs(CommandOptions& options, const std::string& value) {
+  unsigned jobs = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, jobs);
+  if (error != std::errc() || stop != end || jobs < 1 || jobs > kMaxBatchJobs) {
+    return "option -j needs a whole number from 1 to " + std::to_string(kMaxBatchJobs) + ", not \"" + value + "\"";
+  }
+  options.jobs = jobs;
+  return "";
+}
 
 struct ValueOption {
   const char* name;
@@ -12,6 +30,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--job-ticket", [](CommandOptions& options, const std::string& value) { options.jobTicketFile = value; }},
     {"--printer", [](CommandOptions& options, const std::string& value) { options.printerName = value; }},
     {"--filter", [](CommandOptions& options, const std::string& value) { options.filterModule = value; }},
+    {"--output-dir", [](CommandOptions& options, const std::string& value) { options.outputDir = value; }},
 };
 
 }  // namespace
@@ -32,6 +51,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.options.help = true;
     } else if (argument == "--version") {
       parsed.options.version = true;
+    } else if (const bool longJobs = argument == "--jobs" || argument.starts_with("--jobs=");
+               longJobs || argument.starts_with("-j")) {
+      // -j N, -jN, --jobs N, --jobs=N
+      std::string value = argument.substr(longJobs ? std::min<std::size_t>(argument.size(), 7) : 2);
+      if (value.empty() && i + 1 < arguments.size() && argument.find('=') == std::string::npos) {
+        value = arguments[++i];
+      }
+      if (parsed.error = SetJobs(parsed.options, value); !parsed.error.empty()) return parsed;
     } else {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -76,6 +103,15 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
   }
   if (parsed.options.help || parsed.options.version) return parsed;
   if (parsed.error = CheckWatermarkOptions(parsed.options.watermark); !parsed.error.empty()) return parsed;
+  if (parsed.options.outputDir) {
+    if (positional.empty()) parsed.error = "--output-dir needs at least one INPUT";
+    parsed.options.inputs = std::move(positional);
+    return parsed;
+  }
+  if (parsed.options.jobs) {
+    parsed.error = "option -j needs --output-dir";
+    return parsed;
+  }
   if (positional.size() != 2) {
     parsed.error = positional.size() < 2 ? "INPUT and OUTPUT are required" : "too many arguments";
     return parsed;
@@ -87,6 +123,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 
 std::string HelpText() {
   return R"(Usage: xps-watermark [OPTIONS] INPUT OUTPUT
+       xps-watermark [OPTIONS] --output-dir DIR INPUT...
 
 Runs the XPS package INPUT through the watermark filter as one print job
 and writes the result to OUTPUT. OUTPUT appears only when the job succeeds.
@@ -98,7 +135,12 @@ Options:
   --job-ticket FILE  print ticket of the job; replaces the one INPUT carries
   --printer NAME     printer name given to the filter (default: xps-watermark)
   --filter MODULE    filter module to load (default: libxpswatermark.so
-                     beside this program)
+                     beside this program, else in the library directory)
+  --output-dir DIR   stamp every INPUT into DIR/<name of INPUT>, each job on
+                     its own; one line on standard error per failed job, and
+                     the exit status is the highest of the jobs'
+  -j, --jobs N       with --output-dir: jobs run at a time, 1 to 256
+                     (default: the number of processors)
 
 Watermark options (any of them writes the settings into the job's print
 ticket: the --job-ticket file, else INPUT's own job ticket, else an empty

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
+#include "host/cli/module_location.h"
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
@@ -18,15 +19,14 @@
 
 namespace {
 
-constexpr char kModuleFileName[] = "libxpswatermark.so";
-
 // One line, whatever the message holds: a parser's message may span lines,
-// and text from a package or a filter module must not drive the terminal.
-void Report(std::string message) {
+// and text from a package or a filter module must not drive the terminal or
+// a log reader.
+std::string OneLine(std::string message) {
   for (char& c : message) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  std::fprintf(stderr, "xps-watermark: %s\n", message.c_str());
+  return message;
 }
 
 ExitStatus StatusOf(const CHostError& error) {
@@ -49,15 +49,6 @@ ExitStatus StatusOf(JobOutcome outcome) {
     case JobOutcome::kOutputError: return kExitEnvironment;
   }
   return kExitJobFailed;
-}
-
-// The module built beside this program.
-std::string DefaultFilterModulePath() {
-  std::string self(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
-  if (length <= 0) return kModuleFileName;
-  self.resize(static_cast<std::size_t>(length));
-  return self.substr(0, self.rfind('/') + 1) + kModuleFileName;
 }
 
 // Whether INPUT and OUTPUT are one regular file, which the job would
@@ -85,15 +76,18 @@ sigset_t InterruptSignals() {
 class CProgress {
  public:
   CProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
-  ~CProgress() {
-    if (shown_) std::fputc('\n', stderr);
-  }
+  ~CProgress() { End(); }
   void Show(unsigned pages) {
     if (!enabled_ || (shown_ && pages == last_)) return;
     std::fprintf(stderr, "\rxps-watermark: %u page%s done", pages, pages == 1 ? "" : "s");
     std::fflush(stderr);
     shown_ = true;
     last_ = pages;
+  }
+  // Ends the progress line, so that what follows starts a line of its own.
+  void End() {
+    if (shown_) std::fputc('\n', stderr);
+    shown_ = false;
   }
 
  private:
@@ -105,12 +99,17 @@ class CProgress {
 // Waits for the run, cancelling it at the first interrupt. A second
 // interrupt gives up on the job at once (its temporary output removed) and
 // ends the program by that signal.
-void WatchJob(CPrintJob& job, const sigset_t& signals) {
-  CProgress progress;
+void WatchJob(CPrintJob& job, const sigset_t& signals, const JobReport& report) {
+  unsigned pagesShown = 0;
+  auto showProgress = [&] {
+    const unsigned pages = job.PagesDone();
+    if (report.progress && pages != pagesShown) report.progress(pages);
+    pagesShown = pages;
+  };
   bool cancelled = false;
   const timespec poll = {0, 0};
   while (!job.WaitFor(std::chrono::milliseconds(100))) {
-    progress.Show(job.PagesDone());
+    showProgress();
     const int signal = sigtimedwait(&signals, nullptr, &poll);
     if (signal <= 0) continue;
     if (cancelled) {
@@ -122,7 +121,7 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
     cancelled = true;
     job.Cancel();
   }
-  progress.Show(job.PagesDone());
+  showProgress();
   // An interrupt that came as the run ended still cancels the job.
   if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
 }
@@ -141,41 +140,51 @@ std::shared_ptr<const std::vector<BYTE>> BuildCommandTicket(const CommandOptions
   return BuildJobTicket(*DefaultUserTicket(), "the empty print ticket", options.watermark);
 }
 
-ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
+ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings, const JobReport& report) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   // A reader of OUTPUT that goes away is a write error to report, not a
   // signal to die of.
   signal(SIGPIPE, SIG_IGN);
   // The module outlives the job, which may hold its filter until the end.
-  CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath()));
+  CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath("")));
   CPrintJob job(std::move(settings));
   CComPtr<IPrintPipelineFilter> filter;
   if (const HRESULT hr = module.CreateFilter(CLSID_XpsWatermarkFilter, &filter); FAILED(hr)) {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(hr));
-    Report(module.Path() + " gives no watermark filter (" + code + ")");
+    report.failure(module.Path() + " gives no watermark filter (" + code + ")");
     return kExitEnvironment;
   }
-  if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals);
+  if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals, report);
   filter.Release();
   const JobResult result = job.Finish();
-  if (result.outcome != JobOutcome::kSucceeded) Report(result.message);
+  if (result.outcome != JobOutcome::kSucceeded) report.failure(OneLine(result.message));
   return StatusOf(result.outcome);
 }
 
 }  // namespace
 
 ExitStatus RunCommand(const CommandOptions& options) {
+  CProgress progress;
+  const JobReport report = {[&](const std::string& line) {
+                              progress.End();
+                              std::fprintf(stderr, "xps-watermark: %s\n", line.c_str());
+                            },
+                            [&](unsigned pages) { progress.Show(pages); }};
+  return RunCommand(options, report);
+}
+
+ExitStatus RunCommand(const CommandOptions& options, const JobReport& report) {
   if ((options.input == options.output && options.input != "-") || SameFile(options.input, options.output)) {
-    Report("OUTPUT must not be INPUT: the input is never changed");
+    report.failure("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
   }
   // A closed standard stream would be taken by the next file opened.
   const bool inputClosed = options.input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0;
   const bool outputClosed = options.output == "-" && fcntl(STDOUT_FILENO, F_GETFD) < 0;
   if (inputClosed || outputClosed) {
-    Report(inputClosed ? "standard input is closed" : "standard output is closed");
+    report.failure(inputClosed ? "standard input is closed" : "standard output is closed");
     return inputClosed ? kExitInvalidInput : kExitEnvironment;
   }
   try {
@@ -194,12 +203,12 @@ ExitStatus RunCommand(const CommandOptions& options) {
     } else if (options.jobTicketFile) {
       settings.jobTicket = ReadTicketFile(*options.jobTicketFile);
     }
-    return RunJob(options, std::move(settings));
+    return RunJob(options, std::move(settings), report);
   } catch (const CHostError& error) {
-    Report(error.what());
+    report.failure(OneLine(error.what()));
     return StatusOf(error);
   } catch (const std::bad_alloc&) {
-    Report("out of memory");
+    report.failure("out of memory");
     return kExitEnvironment;
   }
 }
