@@ -143,7 +143,11 @@ class CBatch {
       progress_.Show(done_, pagesOfEnded_ + PagesRunning());
     }
     progress_.End();
-    if (interrupts_ > 0 && next < jobs_.size()) worst_ = std::max(worst_, kExitJobCancelled);
+    if (interrupts_ > 0 && next < jobs_.size()) {
+      worst_ = std::max(worst_, kExitJobCancelled);
+      const std::size_t left = jobs_.size() - next;
+      PrintLine("interrupted: " + std::to_string(left) + (left == 1 ? " job was" : " jobs were") + " not started");
+    }
     if (interrupts_ > 1) {
       signal(lastInterrupt_, SIG_DFL);
       pthread_sigmask(SIG_UNBLOCK, &interrupts, nullptr);
