@@ -22,6 +22,7 @@ std::string DefaultFilterModulePath(const std::string& libraryDirFromProgram) {
   const std::string directory = ProgramDirectory();
   const std::string beside = directory + kModuleFileName;
   if (libraryDirFromProgram.empty() || directory.empty() || access(beside.c_str(), F_OK) == 0) return beside;
-  const std::string installed = directory + libraryDirFromProgram + "/" + kModuleFileName;
+  const std::string separator = libraryDirFromProgram.ends_with('/') ? "" : "/";
+  const std::string installed = directory + libraryDirFromProgram + separator + kModuleFileName;
   return access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
