@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,11 +82,14 @@ void WriteAll(int fd, const std::string& data) {
 
 // The job's process: the single command's run, its messages sent to the
 // batch. Never returns.
-[[noreturn]] void RunJobProcess(const CommandOptions& batchOptions, const BatchJob& job, int pipe) {
+[[noreturn]] void RunJobProcess(const CommandOptions& batchOptions, const BatchJob& job, int pipe, pid_t batch) {
   // Its own process group: an interrupt typed at the terminal reaches the
   // batch alone, which passes it on once, so a job never takes one Ctrl-C
-  // for two.
+  // for two. A batch that ends without passing anything on (killed) cancels
+  // its jobs all the same.
   setpgid(0, 0);
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != batch) kill(getpid(), SIGTERM);
   CommandOptions options = batchOptions;
   options.outputDir.reset();
   options.inputs.clear();
@@ -164,11 +168,12 @@ class CBatch {
       return;
     }
     std::fflush(stderr);
+    const pid_t batch = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
       close(ends[0]);
       for (const RunningJob& other : running_) close(other.pipe);
-      RunJobProcess(options_, job, ends[1]);
+      RunJobProcess(options_, job, ends[1], batch);
     }
     close(ends[1]);
     if (pid < 0) {

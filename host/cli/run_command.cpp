@@ -153,7 +153,7 @@ ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings, cons
   if (const HRESULT hr = module.CreateFilter(CLSID_XpsWatermarkFilter, &filter); FAILED(hr)) {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(hr));
-    report.failure(module.Path() + " gives no watermark filter (" + code + ")");
+    report.failure(OneLine(module.Path() + " gives no watermark filter (" + code + ")"));
     return kExitEnvironment;
   }
   if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals, report);
