@@ -160,3 +160,23 @@ TEST(Batch, AnInterruptCancelsTheRunningJobsAndStartsNoOther) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Batch, ShowsJobsAndPagesDoneOnATerminal) {
+  // script(1) gives the batch a terminal for its standard error.
+  CTempDir dir;
+  std::filesystem::create_directory(dir.Path("out"));
+  WriteZip(dir.Path("a.xps"), MakeXpsEntries(Pages(2)));
+  WriteZip(dir.Path("b.xps"), MakeXpsEntries(Pages(1)));
+  const std::string command = std::string(XPSWM_COMMAND) + " -j1 --output-dir " + dir.Path("out") + " " +
+                              dir.Path("a.xps") + " " + dir.Path("missing.xps") + " " + dir.Path("b.xps");
+  const ProcessResult run = RunProcess({"script", "-qec", command, "/dev/null"});
+  EXPECT_EQ(run.exitStatus, 3) << run.out;
+  // The failure gets a line of its own, and the progress line ends with the
+  // whole batch.
+  EXPECT_NE(run.out.find("\r\nxps-watermark: " + dir.Path("missing.xps") + ": "), std::string::npos) << run.out;
+  EXPECT_TRUE(run.out.ends_with("\rxps-watermark: 3 of 3 jobs done, 3 pages done\r\n")) << run.out;
+}
+
+}  // namespace
