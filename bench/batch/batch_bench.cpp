@@ -39,9 +39,9 @@ int Run(int jobs, int pages, int runs, int parallel) {
               static_cast<uintmax_t>(std::filesystem::file_size(dir.Path("job.xps"))), parallel, runs);
 
   // One command a job, one after another.
-  std::vector<std::string> loop = {"/bin/sh", "-c",
-                                   "p=$1; o=$2; shift 2; for f; do \"$p\" --text DRAFT \"$f\" \"$o/${f##*/}\" || exit; done",
-                                   "loop", XPSWM_COMMAND, dir.Path("out")};
+  static const char kLoop[] =
+      "p=$1; o=$2; shift 2; for f; do \"$p\" --text DRAFT \"$f\" \"$o/${f##*/}\" || exit; done";
+  std::vector<std::string> loop = {"/bin/sh", "-c", kLoop, "loop", XPSWM_COMMAND, dir.Path("out")};
   loop.insert(loop.end(), inputs.begin(), inputs.end());
   std::vector<std::string> batch = {XPSWM_COMMAND, "--text", "DRAFT", "-j", std::to_string(parallel),
                                     "--output-dir", dir.Path("out")};

@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   }
   cups.command.filterModule = DefaultFilterModulePath(XPSWM_LIBRARY_DIR_FROM_PROGRAM);
   Log("DEBUG", "filter module " + *cups.command.filterModule);
-  const JobReport report = {[](const std::string& line) { Log("ERROR", line); },
-                            [](unsigned pages) { Log("INFO", std::to_string(pages) + (pages == 1 ? " page" : " pages") + " done"); }};
+  const JobReport report = {
+      [](const std::string& line) { Log("ERROR", line); },
+      [](unsigned pages) { Log("INFO", std::to_string(pages) + (pages == 1 ? " page" : " pages") + " done"); }};
   return RunCommand(cups.command, report);
 }

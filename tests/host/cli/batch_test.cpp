@@ -79,7 +79,8 @@ TEST(Batch, WritesTheGoodJobsAndReportsEachBadOneOnItsOwnLine) {
   ASSERT_EQ(lines.size(), 3u) << run.err;
   EXPECT_TRUE(lines[0].starts_with("xps-watermark: " + dir.Path("broken.xps") + ": ")) << lines[0];
   EXPECT_NE(lines[0].find("not a ZIP package"), std::string::npos) << lines[0];
-  EXPECT_TRUE(lines[1].starts_with("xps-watermark: " + dir.Path("long.xps") + ": the filter stopped the job")) << lines[1];
+  EXPECT_TRUE(lines[1].starts_with("xps-watermark: " + dir.Path("long.xps") + ": the filter stopped the job"))
+      << lines[1];
   EXPECT_TRUE(lines[2].starts_with("xps-watermark: " + dir.Path("missing.xps") + ": ")) << lines[2];
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"broken.xps", "good1.xps", "good2.xps", "long.xps", "out"}));
   EXPECT_TRUE(ReadFile(dir.Path("broken.xps")) == before);

@@ -66,6 +66,12 @@ bool Accepts(const std::string& socketPath) {
   return connected;
 }
 
+// The scheduler and lpadmin live in sbin, which a user's PATH may lack.
+std::string AdministrationProgram(const std::string& name) {
+  const std::string inSbin = "/usr/sbin/" + name;
+  return access(inSbin.c_str(), X_OK) == 0 ? inSbin : name;
+}
+
 // Waits a little without spinning: the scheduler works in its own process.
 void Pause() { poll(nullptr, 0, 20); }
 
@@ -111,7 +117,7 @@ CPrivateCupsd::CPrivateCupsd(const PrivateCupsdSetup& setup) {
                 "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
                 "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n");
 
-  std::vector<std::string> arguments = {"cupsd", "-f", "-c", root + "/conf/cupsd.conf", "-s",
+  std::vector<std::string> arguments = {AdministrationProgram("cupsd"), "-f", "-c", root + "/conf/cupsd.conf", "-s",
                                         root + "/conf/cups-files.conf"};
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
@@ -122,7 +128,7 @@ CPrivateCupsd::CPrivateCupsd(const PrivateCupsdSetup& setup) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const int spawned = posix_spawnp(&pid_, "cupsd", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   Check(spawned == 0, std::string("cannot start cupsd: ") + std::strerror(spawned));
 
@@ -153,8 +159,8 @@ void CPrivateCupsd::AddQueue(const std::string& name, const std::string& ppd,
                              const std::vector<std::string>& lpadminOptions) {
   const std::string ppdPath = root_.Path(name + ".ppd");
   WriteFile(ppdPath, ppd);
-  std::vector<std::string> arguments = {"lpadmin", "-p", name, "-E", "-v", "xpsfile:" + root_.Path("out"), "-P",
-                                        ppdPath};
+  std::vector<std::string> arguments = {
+      AdministrationProgram("lpadmin"), "-p", name, "-E", "-v", "xpsfile:" + root_.Path("out"), "-P", ppdPath};
   arguments.insert(arguments.end(), lpadminOptions.begin(), lpadminOptions.end());
   const ProcessResult run = RunProcess(arguments, ClientEnvironment());
   Check(run.exitStatus == 0, "lpadmin failed: " + run.err);
