@@ -11,3 +11,5 @@ pkg_check_modules(FRIBIDI REQUIRED IMPORTED_TARGET fribidi)
 pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 find_package(Threads REQUIRED)
+# libcups (Debian libcups2-dev), for the CUPS filter's option parsing.
+find_package(Cups REQUIRED)

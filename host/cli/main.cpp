@@ -1,15 +1,18 @@
 // xps-watermark: runs an XPS package through the watermark filter module as
-// one print job and writes the resulting package.
+// one print job and writes the resulting package; with --output-dir, many
+// packages as a batch of jobs.
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "host/cli/batch.h"
+#include "host/cli/module_location.h"
 #include "host/cli/options.h"
 #include "host/cli/run_command.h"
 
 int main(int argc, char** argv) {
-  const ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  ParsedCommandLine parsed = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (!parsed.error.empty()) {
     std::fprintf(stderr, "xps-watermark: %s (see xps-watermark --help)\n", parsed.error.c_str());
     return kExitUsage;
@@ -22,5 +25,8 @@ int main(int argc, char** argv) {
     std::printf("xps-watermark %s\n", XPSWM_VERSION);
     return kExitSuccess;
   }
-  return RunCommand(parsed.options);
+  if (!parsed.options.filterModule) {
+    parsed.options.filterModule = DefaultFilterModulePath(XPSWM_LIBRARY_DIR_FROM_PROGRAM);
+  }
+  return parsed.options.outputDir ? RunBatch(parsed.options) : RunCommand(parsed.options);
 }

@@ -1,6 +1,24 @@
 #include "host/cli/options.h"
 
+#include <algorithm>
+#include <charconv>
+
 namespace {
+
+// The jobs a batch may run at once: far more than any machine's
+// processors, few enough that a slip of the finger starts no fork storm.
+constexpr unsigned kMaxBatchJobs = 256;
+
+std::string SetJobs(CommandOptions& options, const std::string& value) {
+  unsigned jobs = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, jobs);
+  if (error != std::errc() || stop != end || jobs < 1 || jobs > kMaxBatchJobs) {
+    return "option -j needs a whole number from 1 to " + std::to_string(kMaxBatchJobs) + ", not \"" + value + "\"";
+  }
+  options.jobs = jobs;
+  return "";
+}
 
 struct ValueOption {
   const char* name;
@@ -39,6 +57,11 @@ constexpr ValueOption kValueOptions[] = {
      [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
     {"--title",
      [](CommandOptions& options, const std::string& value) { return StoreText(options.title, "--title", value); }},
+    {"--output-dir",
+     [](CommandOptions& options, const std::string& value) {
+       options.outputDir = value;
+       return std::string();
+     }},
 };
 
 }  // namespace
@@ -63,6 +86,14 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
       parsed.options.dryRun = true;
     } else if (argument == "--json") {
       parsed.options.json = true;
+    } else if (const bool longJobs = argument == "--jobs" || argument.starts_with("--jobs=");
+               longJobs || argument.starts_with("-j")) {
+      // -j N, -jN, --jobs N, --jobs=N
+      std::string value = argument.substr(longJobs ? std::min<std::size_t>(argument.size(), 7) : 2);
+      if (value.empty() && i + 1 < arguments.size() && argument.find('=') == std::string::npos) {
+        value = arguments[++i];
+      }
+      if (parsed.error = SetJobs(parsed.options, value); !parsed.error.empty()) return parsed;
     } else {
       const std::size_t equals = argument.find('=');
       const std::string name = argument.substr(0, equals);
@@ -111,6 +142,19 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     parsed.error = "option --json needs --dry-run";
     return parsed;
   }
+  if (parsed.options.outputDir) {
+    if (parsed.options.dryRun) {
+      parsed.error = "option --dry-run takes one INPUT, not --output-dir";
+    } else if (positional.empty()) {
+      parsed.error = "--output-dir needs at least one INPUT";
+    }
+    parsed.options.inputs = std::move(positional);
+    return parsed;
+  }
+  if (parsed.options.jobs) {
+    parsed.error = "option -j needs --output-dir";
+    return parsed;
+  }
   // A dry run writes nothing, so it needs no OUTPUT.
   const std::size_t least = parsed.options.dryRun ? 1 : 2;
   if (positional.size() > 2) {
@@ -129,6 +173,7 @@ ParsedCommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
 std::string HelpText() {
   return R"(Usage: xps-watermark [OPTIONS] INPUT OUTPUT
        xps-watermark --dry-run [--json] [OPTIONS] INPUT [OUTPUT]
+       xps-watermark [OPTIONS] --output-dir DIR INPUT...
 
 Runs the XPS package INPUT through the watermark filter as one print job
 and writes the result to OUTPUT. OUTPUT appears only when the job succeeds.
@@ -140,7 +185,7 @@ Options:
   --job-ticket FILE  print ticket of the job; replaces the one INPUT carries
   --printer NAME     printer name given to the filter (default: xps-watermark)
   --filter MODULE    filter module to load (default: libxpswatermark.so
-                     beside this program)
+                     beside this program, else in the library directory)
   --user NAME        the job's user, for {user} (default: the login name)
   --title TITLE      the job's title, for {title} (default: INPUT's name)
   --dry-run          run the job but write no OUTPUT (which may be left
@@ -149,6 +194,11 @@ Options:
                      opacity, angle, and its centre and bounds on the page
                      in 1/96 inch from the top-left corner
   --json             with --dry-run: print it as one JSON document
+  --output-dir DIR   stamp every INPUT into DIR/<name of INPUT>, each job on
+                     its own; one line on standard error per failed job, and
+                     the exit status is the highest of the jobs'
+  -j, --jobs N       with --output-dir: jobs run at a time, 1 to 256
+                     (default: the number of processors)
 
 Watermark options (any of them writes the settings into the job's print
 ticket: the --job-ticket file, else INPUT's own job ticket, else an empty

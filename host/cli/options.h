@@ -3,6 +3,7 @@
 //
 //   xps-watermark [OPTIONS] INPUT OUTPUT
 //   xps-watermark --dry-run [--json] [OPTIONS] INPUT [OUTPUT]
+//   xps-watermark [OPTIONS] --output-dir DIR INPUT...
 //     --ticket FILE      the per-user default print ticket (built in otherwise)
 //     --job-ticket FILE  the job's print ticket, replacing the one the input has
 //     --printer NAME     the printer name the filter is told
@@ -11,6 +12,8 @@
 //     --title TITLE      the job's title, for the text's {title} (INPUT's name otherwise)
 //     --dry-run          describe each page's watermark instead of writing OUTPUT
 //     --json             the description as one JSON document
+//     --output-dir DIR   a batch: every INPUT to DIR/<its name>
+//     -j N, --jobs N     the jobs of a batch run at a time (the processors otherwise)
 //     the watermark, paper and resolution options of watermark_options.h
 //     --help, --version
 //
@@ -33,11 +36,14 @@ struct CommandOptions {
   WatermarkOptions watermark;  // settings written into the job's ticket
   // The job's user and title for the text's fields; unset: the login name
   // and INPUT's base name. Plain values, so that a caller other than the
-  // command line (a print system's filter) can set them.
+  // command line (the CUPS filter) can set them.
   std::optional<std::string> user;
   std::optional<std::string> title;
   bool dryRun = false;  // OUTPUT is then not written, and may be empty
   bool json = false;    // the dry run's description in JSON
+  std::optional<std::string> outputDir;  // a batch: inputs holds every INPUT, input and output are empty
+  std::vector<std::string> inputs;
+  std::optional<unsigned> jobs;
   bool help = false;
   bool version = false;
 };

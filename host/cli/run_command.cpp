@@ -16,6 +16,7 @@
 #include "host/cli/dry_run.h"
 #include "host/cli/job_outline.h"
 #include "host/cli/page_tickets.h"
+#include "host/cli/module_location.h"
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
 #include "host/cli/tickets.h"
@@ -25,15 +26,14 @@
 
 namespace {
 
-constexpr char kModuleFileName[] = "libxpswatermark.so";
-
 // One line, whatever the message holds: a parser's message may span lines,
-// and text from a package or a filter module must not drive the terminal.
-void Report(std::string message) {
+// and text from a package or a filter module must not drive the terminal or
+// a log reader.
+std::string OneLine(std::string message) {
   for (char& c : message) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
   }
-  std::fprintf(stderr, "xps-watermark: %s\n", message.c_str());
+  return message;
 }
 
 ExitStatus StatusOf(const CHostError& error) {
@@ -56,15 +56,6 @@ ExitStatus StatusOf(JobOutcome outcome) {
     case JobOutcome::kOutputError: return kExitEnvironment;
   }
   return kExitJobFailed;
-}
-
-// The module built beside this program.
-std::string DefaultFilterModulePath() {
-  std::string self(4096, '\0');
-  const ssize_t length = readlink("/proc/self/exe", self.data(), self.size());
-  if (length <= 0) return kModuleFileName;
-  self.resize(static_cast<std::size_t>(length));
-  return self.substr(0, self.rfind('/') + 1) + kModuleFileName;
 }
 
 // Whether INPUT and OUTPUT are one regular file, which the job would
@@ -92,15 +83,18 @@ sigset_t InterruptSignals() {
 class CProgress {
  public:
   CProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
-  ~CProgress() {
-    if (shown_) std::fputc('\n', stderr);
-  }
+  ~CProgress() { End(); }
   void Show(unsigned pages) {
     if (!enabled_ || (shown_ && pages == last_)) return;
     std::fprintf(stderr, "\rxps-watermark: %u page%s done", pages, pages == 1 ? "" : "s");
     std::fflush(stderr);
     shown_ = true;
     last_ = pages;
+  }
+  // Ends the progress line, so that what follows starts a line of its own.
+  void End() {
+    if (shown_) std::fputc('\n', stderr);
+    shown_ = false;
   }
 
  private:
@@ -112,12 +106,17 @@ class CProgress {
 // Waits for the run, cancelling it at the first interrupt. A second
 // interrupt gives up on the job at once (its temporary output removed) and
 // ends the program by that signal.
-void WatchJob(CPrintJob& job, const sigset_t& signals) {
-  CProgress progress;
+void WatchJob(CPrintJob& job, const sigset_t& signals, const JobReport& report) {
+  unsigned pagesShown = 0;
+  auto showProgress = [&] {
+    const unsigned pages = job.PagesDone();
+    if (report.progress && pages != pagesShown) report.progress(pages);
+    pagesShown = pages;
+  };
   bool cancelled = false;
   const timespec poll = {0, 0};
   while (!job.WaitFor(std::chrono::milliseconds(100))) {
-    progress.Show(job.PagesDone());
+    showProgress();
     const int signal = sigtimedwait(&signals, nullptr, &poll);
     if (signal <= 0) continue;
     if (cancelled) {
@@ -129,7 +128,7 @@ void WatchJob(CPrintJob& job, const sigset_t& signals) {
     cancelled = true;
     job.Cancel();
   }
-  progress.Show(job.PagesDone());
+  showProgress();
   // An interrupt that came as the run ended still cancels the job.
   if (!cancelled && sigtimedwait(&signals, nullptr, &poll) > 0) job.Cancel();
 }
@@ -216,42 +215,42 @@ class CScratchPackage {
   std::string folder_;
 };
 
-ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings) {
+ExitStatus RunJob(const CommandOptions& options, PrintJobSettings settings, const JobReport& report) {
   const sigset_t signals = InterruptSignals();
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   // A reader of OUTPUT that goes away is a write error to report, not a
   // signal to die of.
   signal(SIGPIPE, SIG_IGN);
   // The module outlives the job, which may hold its filter until the end.
-  CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath()));
+  CFilterModule module(options.filterModule.value_or(DefaultFilterModulePath("")));
   CPrintJob job(std::move(settings));
   CComPtr<IPrintPipelineFilter> filter;
   if (const HRESULT hr = module.CreateFilter(CLSID_XpsWatermarkFilter, &filter); FAILED(hr)) {
     char code[16];
     std::snprintf(code, sizeof(code), "0x%08X", static_cast<unsigned>(hr));
-    Report(module.Path() + " gives no watermark filter (" + code + ")");
+    report.failure(OneLine(module.Path() + " gives no watermark filter (" + code + ")"));
     return kExitEnvironment;
   }
-  if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals);
+  if (SUCCEEDED(job.Start(filter))) WatchJob(job, signals, report);
   filter.Release();
   const JobResult result = job.Finish();
-  if (result.outcome != JobOutcome::kSucceeded) Report(result.message);
+  if (result.outcome != JobOutcome::kSucceeded) report.failure(OneLine(result.message));
   return StatusOf(result.outcome);
 }
 
-ExitStatus RunAndReport(const CommandOptions& options) {
+ExitStatus RunAndReport(const CommandOptions& options, const JobReport& report) {
   // A dry run writes no OUTPUT, so it cannot harm INPUT.
   const bool sameFile =
       (options.input == options.output && options.input != "-") || SameFile(options.input, options.output);
   if (!options.dryRun && sameFile) {
-    Report("OUTPUT must not be INPUT: the input is never changed");
+    report.failure("OUTPUT must not be INPUT: the input is never changed");
     return kExitUsage;
   }
   // A closed standard stream would be taken by the next file opened.
   const bool inputClosed = options.input == "-" && fcntl(STDIN_FILENO, F_GETFD) < 0;
   const bool outputClosed = (options.output == "-" || options.dryRun) && fcntl(STDOUT_FILENO, F_GETFD) < 0;
   if (inputClosed || outputClosed) {
-    Report(inputClosed ? "standard input is closed" : "standard output is closed");
+    report.failure(inputClosed ? "standard input is closed" : "standard output is closed");
     return inputClosed ? kExitInvalidInput : kExitEnvironment;
   }
   try {
@@ -268,26 +267,26 @@ ExitStatus RunAndReport(const CommandOptions& options) {
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
     if (options.watermark.Any() || options.jobTicketFile) {
       if (const std::string error = PlanTickets(options, settings); !error.empty()) {
-        Report(error + " (see xps-watermark --help)");
+        report.failure(OneLine(error + " (see xps-watermark --help)"));
         return kExitUsage;
       }
     }
     const std::string inputPath = settings.inputPath;
     const std::string inputName = settings.inputName;
-    const ExitStatus status = RunJob(options, std::move(settings));
+    const ExitStatus status = RunJob(options, std::move(settings), report);
     if (status != kExitSuccess || !scratch) return status;
     const nlohmann::json description = DescribeMarks(scratch->Path(), inputPath, inputName);
     const std::string text = options.json ? description.dump(2) + "\n" : MarksAsText(description);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-      Report(std::string("cannot write the description: ") + std::strerror(errno));
+      report.failure(std::string("cannot write the description: ") + std::strerror(errno));
       return kExitEnvironment;
     }
     return kExitSuccess;
   } catch (const CHostError& error) {
-    Report(error.what());
+    report.failure(OneLine(error.what()));
     return StatusOf(error);
   } catch (const std::bad_alloc&) {
-    Report("out of memory");
+    report.failure("out of memory");
     return kExitEnvironment;
   }
 }
@@ -295,7 +294,17 @@ ExitStatus RunAndReport(const CommandOptions& options) {
 }  // namespace
 
 ExitStatus RunCommand(const CommandOptions& options) {
-  const ExitStatus status = RunAndReport(options);
+  CProgress progress;
+  const JobReport report = {[&](const std::string& line) {
+                              progress.End();
+                              std::fprintf(stderr, "xps-watermark: %s\n", line.c_str());
+                            },
+                            [&](unsigned pages) { progress.Show(pages); }};
+  return RunCommand(options, report);
+}
+
+ExitStatus RunCommand(const CommandOptions& options, const JobReport& report) {
+  const ExitStatus status = RunAndReport(options, report);
   if (status != kExitSuccess && !options.dryRun) EndWaitingReader(options.output);
   return status;
 }

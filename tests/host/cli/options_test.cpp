@@ -174,3 +174,40 @@ TEST(CommandLine, HelpAndVersionNeedNoFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CommandLine, OutputDirTakesEveryInputAndJobsInEachSpelling) {
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"--output-dir", "out", "-j", "3", "a.xps", "b.xps", "c.xps"},
+        {"-j3", "a.xps", "--output-dir=out", "b.xps", "c.xps"},
+        {"--jobs", "3", "--output-dir", "out", "a.xps", "b.xps", "c.xps"},
+        {"a.xps", "b.xps", "--jobs=3", "c.xps", "--output-dir", "out"}}) {
+    const ParsedCommandLine parsed = ParseCommandLine(arguments);
+    ASSERT_EQ(parsed.error, "") << arguments[0];
+    EXPECT_EQ(parsed.options.outputDir, "out");
+    EXPECT_EQ(parsed.options.inputs, (std::vector<std::string>{"a.xps", "b.xps", "c.xps"}));
+    EXPECT_EQ(parsed.options.jobs, 3u);
+    EXPECT_EQ(parsed.options.input, "");
+  }
+  const ParsedCommandLine one = ParseCommandLine({"--output-dir", "out", "a.xps"});
+  ASSERT_EQ(one.error, "");
+  EXPECT_FALSE(one.options.jobs);  // the processors, decided when the batch runs
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Batch, RefusedCommandLine,
+    ::testing::Values(
+        RefusedCase{"OutputDirWithoutInputs", {"--output-dir", "out"}, "--output-dir needs at least one INPUT"},
+        RefusedCase{"JobsWithoutOutputDir", {"-j", "2", "a", "b"}, "option -j needs --output-dir"},
+        RefusedCase{"JobsZero", {"-j0", "--output-dir", "out", "a"},
+                    "option -j needs a whole number from 1 to 256, not \"0\""},
+        RefusedCase{"JobsBeyondTheCeiling", {"--jobs=257", "--output-dir", "out", "a"},
+                    "option -j needs a whole number from 1 to 256, not \"257\""},
+        RefusedCase{"JobsNotANumber", {"-j", "all", "--output-dir", "out", "a"},
+                    "option -j needs a whole number from 1 to 256, not \"all\""},
+        RefusedCase{"JobsWithoutValue", {"--output-dir", "out", "a", "-j"},
+                    "option -j needs a whole number from 1 to 256, not \"\""}),
+    CaseName());
+
+}  // namespace

@@ -64,6 +64,7 @@ TestFilterScript ParseTestFilterScript(const char* text) {
   const std::pair<const char*, TestFilterAction> actions[] = {
       {"watermark", TestFilterAction::kWatermark}, {"watermark-plain", TestFilterAction::kWatermarkPlain},
       {"interrupt", TestFilterAction::kInterrupt}, {"terminate", TestFilterAction::kTerminate},
+      {"interrupt-parent", TestFilterAction::kInterruptParent},
       {"fail", TestFilterAction::kFail},
       {"delete", TestFilterAction::kDeleteJob},    {"noclose", TestFilterAction::kNoClose},
       {"kill", TestFilterAction::kKill},
@@ -164,8 +165,9 @@ HRESULT CTestFilter::OnPage(IFixedPage* page, bool* stop) {
         if (FAILED(hr)) return hr;
         break;
       }
-      case TestFilterAction::kInterrupt: Interrupt(SIGINT); break;
-      case TestFilterAction::kTerminate: Interrupt(SIGTERM); break;
+      case TestFilterAction::kInterrupt: Interrupt(getpid(), SIGINT); break;
+      case TestFilterAction::kTerminate: Interrupt(getpid(), SIGTERM); break;
+      case TestFilterAction::kInterruptParent: Interrupt(getppid(), SIGINT); break;
       case TestFilterAction::kKill: kill(getpid(), SIGKILL); break;
       case TestFilterAction::kHook: script_.hook(*this); break;
       case TestFilterAction::kFail: *stop = true; return E_FAIL;
@@ -219,10 +221,10 @@ HRESULT CTestFilter::Watermark(IFixedPage* page, bool obfuscate) {
   return hr;
 }
 
-void CTestFilter::Interrupt(int signal) {
+void CTestFilter::Interrupt(pid_t process, int signal) {
   // To the process, as a user's interrupt comes; then the job goes on once
   // the pipeline has reacted (or after ten seconds without a reaction).
-  kill(getpid(), signal);
+  kill(process, signal);
   for (int waited = 0; waited < 1000 && !shutdownReceived_; ++waited) usleep(10000);
 }
 

@@ -6,6 +6,8 @@
 // watermark filter does), cancel, fail, delete the job, and so on. It is
 // built into the tests and into a test module that the command loads.
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <functional>
 #include <string>
@@ -19,6 +21,7 @@ enum class TestFilterAction {
   kWatermarkPlain,  // the same with the font left plain
   kInterrupt,       // sends SIGINT to the process, waits for ShutdownOperation, goes on
   kTerminate,       // the same with SIGTERM
+  kInterruptParent, // sends SIGINT to the parent process (a batch that runs the job), then the same
   kHook,            // calls the script's hook, then goes on
   kFail,            // RequestShutdown(E_FAIL) and returns E_FAIL
   kDeleteJob,       // deletes the job through the spooler and returns E_FAIL
@@ -35,8 +38,8 @@ struct TestFilterScript {
 };
 
 // Reads a script from text "ACTION[:PAGE]" (pass, watermark, watermark-plain,
-// interrupt, terminate, fail, delete, noclose, kill); kPassThrough for anything
-// else.
+// interrupt, terminate, interrupt-parent, fail, delete, noclose, kill);
+// kPassThrough for anything else.
 TestFilterScript ParseTestFilterScript(const char* text);
 
 // The names the kWatermark actions give their new parts.
@@ -67,7 +70,7 @@ class CTestFilter final : public IPrintPipelineFilter {
   HRESULT RunParts();
   HRESULT OnPage(IFixedPage* page, bool* stop);
   HRESULT Watermark(IFixedPage* page, bool obfuscate);
-  void Interrupt(int signal);
+  void Interrupt(pid_t process, int signal);
   HRESULT DeleteJob();
   void Finished();
 
