@@ -15,7 +15,12 @@ include_guard(GLOBAL)
 set(XPSWM_TEST_FONTS_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(XPSWM_TEST_FONTS_BINARY_DIR ${PROJECT_BINARY_DIR}/tests/fonts)
 set(XPSWM_TEST_FONT_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/hermetic)
-set(XPSWM_TEST_FONT_CACHE_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/cache)
+# fontconfig trusts a cache while the font directory is unchanged, but the
+# configuration edits what it scans (the languages of some test faces): a
+# cache of its own for each version of the configuration.
+file(SHA1 ${XPSWM_TEST_FONTS_SOURCE_DIR}/fonts.conf.in _configuration_hash)
+string(SUBSTRING ${_configuration_hash} 0 12 _configuration_hash)
+set(XPSWM_TEST_FONT_CACHE_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/cache-${_configuration_hash})
 set(XPSWM_TEST_FONTCONFIG ${XPSWM_TEST_FONTS_BINARY_DIR}/fonts.conf)
 set(_members_dir ${XPSWM_TEST_FONTS_BINARY_DIR}/members)
 set(_debian /usr/share/fonts/truetype)

@@ -41,7 +41,8 @@ inline constexpr char16_t kNoSubset[] = u"XPSWM No Subset";
 // (DejaVu Serif Bold).
 inline constexpr char16_t kRegularOnly[] = u"XPSWM Regular Only";
 inline constexpr char16_t kBoldOnly[] = u"XPSWM Bold Only";
-// A copy of DejaVu Sans named as a vertical-writing face.
+// A copy of DejaVu Sans named as a vertical-writing face, which the
+// configuration gives the language ja alone.
 inline constexpr char16_t kVertical[] = u"@XPSWM Vertical";
 // The two members of the collection file kCollectionFile: Liberation Serif
 // Regular and Liberation Mono Regular.

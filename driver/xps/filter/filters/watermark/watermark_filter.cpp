@@ -1,6 +1,7 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
 #include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
+#include "driver/xps/filter/filters/watermark/page_language.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
@@ -90,9 +91,13 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   if (FAILED(hr) || !requested) return hr;
   IXMLDOMDocument2* ticket = nullptr;
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
+  *failedStep = u"reading the page's language";
+  std::u16string language;
+  hr = ReadPageLanguage(page, &language);
+  if (FAILED(hr)) return hr;
   *failedStep = u"making the watermark from the page's settings";
   CWatermark* mark = nullptr;
-  hr = marks_.GetPageWatermark(ticket, firstPage_, &mark);
+  hr = marks_.GetPageWatermark(ticket, firstPage_, language.c_str(), &mark);
   if (FAILED(hr) || !mark) return hr;
   *failedStep = u"writing the watermark's font and resource parts";
   hr = mark->WriteResources(Consumer(), page, &resourceCache_);
