@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -158,6 +159,20 @@ TEST(FontEnumerationTest, EveryFamilyComesInTheOrderOfTheThreadsLanguage) {
   };
   EXPECT_LT(position(hermetic_fonts::kNotoSansHebrew), position(hermetic_fonts::kHanSimplified));
   EXPECT_LT(position(hermetic_fonts::kDejaVuSans), position(hermetic_fonts::kHanTraditional));
+}
+
+// Without a language of the thread's, the process locale's decides, as
+// fontconfig reads it once a process. Run by the tests below this file's
+// folder with FC_LANG set; skipped without it.
+TEST(FontEnumerationTest, WithoutALanguageTheProcessLocaleDecides) {
+  const char* locale = std::getenv("FC_LANG");
+  const char* expected = std::getenv("XPSWM_EXPECTED_FIRST_FAMILY");
+  if (!locale || !expected) GTEST_SKIP() << "run with FC_LANG and XPSWM_EXPECTED_FIRST_FAMILY";
+  ASSERT_TRUE(SetThreadTextLanguage(nullptr));
+  CTestDisplay display;
+  const std::vector<std::u16string> families = EveryFamily(display.Get());
+  ASSERT_FALSE(families.empty());
+  EXPECT_EQ(std::string(families.front().begin(), families.front().end()), expected) << locale;
 }
 
 TEST(FontEnumerationTest, MalformedLanguageIsRefusedAndKeepsTheSetting) {
