@@ -262,9 +262,9 @@ int EnumFontFamiliesExW(HDC dc, const LOGFONTW* logFont, FONTENUMPROCW callback,
 // or empty sets none. It orders the enumeration of every family (see
 // EnumFontFamiliesExW) on this thread until set again. Fails with
 // ERROR_INVALID_PARAMETER for a tag whose language is not two or three
-// letters, or that holds anything but ASCII letters, digits, "-" and "_"
-// (a locale's ".encoding" and "@modifier" are ignored); the setting is then
-// unchanged.
+// letters, that holds anything but ASCII letters, digits, "-" and "_" (a
+// locale's ".encoding" and "@modifier" are ignored) or that is longer than
+// 64 characters; the setting is then unchanged.
 BOOL SetThreadTextLanguage(LPCWSTR language);
 
 // With a null structure: the size the whole structure needs (the fixed part

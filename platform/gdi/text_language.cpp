@@ -5,6 +5,8 @@
 #include <fontconfig/fontconfig.h>
 
 #include <new>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/com/hresult.h"
@@ -52,10 +54,13 @@ bool IsKnownLanguage(const std::string& language) {
   return member;
 }
 
-}  // namespace
-
-const std::string& ThreadTextLanguage() { return g_textLanguage; }
-
+// A language tag as xml:lang carries it (BCP 47: "zh-Hant-HK"; a locale
+// name such as "zh_CN.UTF-8" is taken too) in fontconfig's form: the
+// language in lower case, then the region when fontconfig knows that pair.
+// A script alone names the region whose writing it is for Chinese (Hans
+// zh-cn, Hant zh-tw), since fontconfig tells the two apart by region only.
+// None for a tag without a language of two or three letters. Throws
+// std::bad_alloc.
 std::optional<std::string> FontconfigLanguage(std::u16string_view tag) {
   const std::optional<std::vector<std::string>> subtags = Subtags(tag);
   if (!subtags) return std::nullopt;
@@ -79,6 +84,10 @@ std::optional<std::string> FontconfigLanguage(std::u16string_view tag) {
   if (!region.empty() && IsKnownLanguage(language + "-" + region)) return language + "-" + region;
   return language;
 }
+
+}  // namespace
+
+const std::string& ThreadTextLanguage() { return g_textLanguage; }
 
 BOOL SetThreadTextLanguage(LPCWSTR language) {
   if (!language || !*language) {
