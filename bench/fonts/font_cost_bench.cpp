@@ -4,8 +4,8 @@
 //   (b) a CJK text, which the fallback search finds a face for;
 //   (c) a text no installed font covers, which makes the search try every
 //       family;
-//   (d) "DRAFT" repeated across A0 paper at 1 point: the largest mark a
-//       ticket can ask for, about 320,000 copies before the copy cap.
+//   (d) "DRAFT" repeated across A0 paper at 1 point: about 11,700 copies,
+//       a drawing of 4.4 MB.
 // Each run of (b), (c) and (d) is paired with a run of (a) right before it,
 // and the ratios are taken pair by pair, so a machine whose speed drifts
 // still gives steady ratios. A mark is built once per job and shared by
@@ -22,6 +22,7 @@
 // face to find on a machine without CJK fonts; a machine with its own finds
 // whichever comes first for the process locale.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
