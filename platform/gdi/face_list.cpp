@@ -13,9 +13,13 @@ namespace {
 // CFF outlines, which the platform reports as TrueType fonts alike.
 bool IsTrueTypeFormat(const std::string& format) { return format == "TrueType" || format == "CFF"; }
 
-DWORD FontTypeOf(const FcPattern* pattern) {
-  if (!PatternBool(pattern, FC_SCALABLE, true)) return RASTER_FONTTYPE;
-  return IsTrueTypeFormat(PatternString(pattern, FC_FONTFORMAT)) ? TRUETYPE_FONTTYPE : 0;
+// Only faces that a request can realise are listed: sfnt faces with
+// outlines. fontconfig calls a colour-bitmap face (an emoji font, say)
+// scalable, since it scales its pictures, but such a face has no outlines
+// and cannot be realised; were it listed, a request for it would seem to
+// find it while another face is realised in its place.
+bool CanBeRealised(const FcPattern* pattern) {
+  return PatternBool(pattern, FC_OUTLINE, false) && IsTrueTypeFormat(PatternString(pattern, FC_FONTFORMAT));
 }
 
 bool IsFixedPitch(const FcPattern* pattern) {
@@ -28,7 +32,7 @@ FaceEntry EntryFor(const FcPattern* pattern, const std::u16string& family) {
   const LONG weight = FcWeightToOpenType(PatternInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR));
   const bool italic = PatternInteger(pattern, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
   const bool fixedPitch = IsFixedPitch(pattern);
-  entry.fontType = FontTypeOf(pattern);
+  entry.fontType = TRUETYPE_FONTTYPE;
 
   LOGFONTW& logFont = entry.names.elfLogFont;
   logFont.lfWeight = weight;
@@ -43,9 +47,8 @@ FaceEntry EntryFor(const FcPattern* pattern, const std::u16string& family) {
   metrics.tmWeight = weight;
   metrics.tmItalic = italic ? 1 : 0;
   metrics.tmCharSet = DEFAULT_CHARSET;
-  metrics.tmPitchAndFamily = static_cast<BYTE>((entry.fontType == TRUETYPE_FONTTYPE ? TMPF_TRUETYPE : 0) |
-                                               (entry.fontType != RASTER_FONTTYPE ? TMPF_VECTOR : 0) |
-                                               (fixedPitch ? 0 : TMPF_FIXED_PITCH));
+  metrics.tmPitchAndFamily =
+      static_cast<BYTE>(TMPF_TRUETYPE | TMPF_VECTOR | (fixedPitch ? 0 : TMPF_FIXED_PITCH));
   const bool bold = weight >= 600;
   metrics.ntmFlags = (bold ? NTM_BOLD : 0) | (italic ? NTM_ITALIC : 0) | (!bold && !italic ? NTM_REGULAR : 0);
   return entry;
@@ -65,7 +68,7 @@ std::vector<std::string> NameableFamilies(const FcPattern* pattern) {
 FcFontSetPtr ListFaces(FcConfig* config) {
   FcPatternPtr any(FcPatternCreate());
   FcObjectSetPtr objects(FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_WEIGHT, FC_SLANT, FC_SPACING,
-                                          FC_FONTFORMAT, FC_SCALABLE, FC_VARIABLE, nullptr));
+                                          FC_FONTFORMAT, FC_OUTLINE, FC_VARIABLE, nullptr));
   if (!any || !objects) throw std::bad_alloc();
   FcFontSetPtr faces(FcFontList(config, any.get(), objects.get()));
   if (!faces) throw std::bad_alloc();
@@ -90,7 +93,7 @@ CFaceList::CFaceList(FcConfig* config) {
   const FcFontSetPtr faces = ListFaces(config);
   for (int i = 0; i < faces->nfont; ++i) {
     const FcPattern* face = faces->fonts[i];
-    if (IsWholeVariableFont(face)) continue;
+    if (IsWholeVariableFont(face) || !CanBeRealised(face)) continue;
     std::set<std::string> listedUnder;
     for (const std::string& name : NameableFamilies(face)) {
       std::string key = CaseFolded(name);
@@ -105,6 +108,38 @@ CFaceList::CFaceList(FcConfig* config) {
   for (const auto& [name, family] : byFamily_) firstFaces.emplace(name, family.front());
   families_.reserve(firstFaces.size());
   for (const auto& family : firstFaces) families_.push_back(family.second);
+}
+
+std::vector<const FaceEntry*> CFaceList::FamiliesFor(FcConfig* config, const std::string& language) const {
+  // A request of the language alone: what the configuration adds to it (a
+  // default family, rules for the language) and the process locale's
+  // language when none is given come in as for any other request.
+  FcPatternPtr request(FcPatternCreate());
+  if (!request) throw std::bad_alloc();
+  if (!language.empty() &&
+      !FcPatternAddString(request.get(), FC_LANG, reinterpret_cast<const FcChar8*>(language.c_str()))) {
+    throw std::bad_alloc();
+  }
+  if (!FcConfigSubstitute(config, request.get(), FcMatchPattern)) throw std::bad_alloc();
+  FcDefaultSubstitute(request.get());
+  FcResult result = FcResultNoMatch;
+  const FcFontSetPtr sorted(FcFontSort(config, request.get(), FcFalse, nullptr, &result));
+
+  std::vector<const FaceEntry*> order;
+  order.reserve(families_.size());
+  std::set<const FaceEntry*> placed;  // a family's entry stands for it
+  const auto place = [&](const FaceEntry* entry) {
+    if (placed.insert(entry).second) order.push_back(entry);
+  };
+  for (int i = 0; sorted && i < sorted->nfont; ++i) {
+    for (const std::string& name : NameableFamilies(sorted->fonts[i])) {
+      const auto family = byFamily_.find(CaseFolded(name));
+      if (family != byFamily_.end()) place(family->second.front());
+    }
+  }
+  // The sort leaves out nothing the list holds; should it, the rest follow.
+  for (const FaceEntry* entry : families_) place(entry);
+  return order;
 }
 
 const std::vector<const FaceEntry*>& CFaceList::FacesOf(const std::u16string& family) const {

@@ -1,6 +1,7 @@
 #pragma once
 // CFaceList: the faces of a configuration as the family enumeration reports
-// them, listed from fontconfig once and indexed by family.
+// them (those a request can realise), listed from fontconfig once and
+// indexed by family.
 
 #include <deque>
 #include <string>
@@ -31,11 +32,15 @@ class CFaceList {
   // Throws std::bad_alloc.
   const std::vector<const FaceEntry*>& FacesOf(const std::u16string& family) const;
   // One entry a family, made from the first face fontconfig lists in it,
-  // in the order of the case-folded family names.
-  const std::vector<const FaceEntry*>& Families() const { return families_; }
+  // in the order config's sort of every face prefers for a text in language
+  // (fontconfig's form; empty for the process locale): a family stands
+  // where its first face in that sort does. Throws std::bad_alloc.
+  std::vector<const FaceEntry*> FamiliesFor(FcConfig* config, const std::string& language) const;
 
  private:
   std::deque<FaceEntry> entries_;  // never moved: the indexes point into it
   std::unordered_map<std::string, std::vector<const FaceEntry*>> byFamily_;  // by case-folded name
+  // One entry a family, in the order of the case-folded names: families the
+  // sort leaves out, should it, follow in this order.
   std::vector<const FaceEntry*> families_;
 };

@@ -69,6 +69,14 @@ const CFaceList& CFontCatalogue::Faces() {
   return *faces_;
 }
 
+std::shared_ptr<const std::vector<const FaceEntry*>> CFontCatalogue::FamilyOrder(const std::string& language) {
+  if (auto known = familyOrders_.Find(language)) return *known;
+  // Sorted without the cache's lock; should two threads sort at once, the
+  // first kept is the one both use.
+  auto order = std::make_shared<const std::vector<const FaceEntry*>>(Faces().FamiliesFor(config_.get(), language));
+  return familyOrders_.Insert(language, std::move(order));
+}
+
 std::shared_ptr<const CFontFace> CFontCatalogue::OpenFace(const std::string& file, int index, DWORD& error) {
   const FaceKey key{file, index};
   if (std::optional<std::shared_ptr<const CFontFace>> known = openFaces_.Find(key)) return *known;

@@ -11,6 +11,8 @@
 //   - the opened faces (one CFontFace a file and index), at most
 //     kRememberedFaces, least recently used closed first once no font uses
 //     them;
+//   - the order of the families for a language, for at most
+//     kRememberedLanguages languages;
 //   - the platform's default family.
 //
 // The catalogue in force (Current) is that of the configuration that
@@ -33,6 +35,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi/bounded_cache.h"
 #include "platform/gdi/config_fingerprint.h"
@@ -82,6 +85,7 @@ class CFontCatalogue {
  public:
   static constexpr std::size_t kRememberedRequests = 4096;
   static constexpr std::size_t kRememberedFaces = 512;
+  static constexpr std::size_t kRememberedLanguages = 32;
   static constexpr std::chrono::seconds kRetryFailedLoad{30};
 
   // The catalogue in force; never null. Throws std::bad_alloc.
@@ -96,6 +100,10 @@ class CFontCatalogue {
   // The configuration's faces, listed at the first call. Throws
   // std::bad_alloc. Config must not be null.
   const CFaceList& Faces();
+
+  // Faces().FamiliesFor(language), sorted at the first call for that
+  // language. Throws std::bad_alloc. Config must not be null.
+  std::shared_ptr<const std::vector<const FaceEntry*>> FamilyOrder(const std::string& language);
 
   // What requests realised as; a request that realises as nothing is kept
   // as null. Config must not be null for the answers to mean anything.
@@ -131,4 +139,6 @@ class CFontCatalogue {
   std::optional<std::u16string> defaultFamily_;
   CBoundedCache<FontRequestKey, std::shared_ptr<const FaceMatch>, FontRequestKeyHash> matches_{kRememberedRequests};
   CBoundedCache<FaceKey, std::shared_ptr<const CFontFace>, FaceKeyHash> openFaces_{kRememberedFaces};
+  CBoundedCache<std::string, std::shared_ptr<const std::vector<const FaceEntry*>>> familyOrders_{
+      kRememberedLanguages};
 };

@@ -1,5 +1,6 @@
 // EnumFontFamiliesExW: the installed faces of one family, or one entry for
-// every family, from the font catalogue's list of the configuration's fonts.
+// every family in the order of the thread's language, from the font
+// catalogue's list of the configuration's fonts.
 
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "platform/gdi/font_catalogue.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/object_table.h"
+#include "platform/gdi/text_language.h"
 #include "platform/kernel/kernel.h"
 
 int EnumFontFamiliesExW(HDC dc, const LOGFONTW* logFont, FONTENUMPROCW callback, LPARAM parameter, DWORD flags) {
@@ -27,12 +29,15 @@ int EnumFontFamiliesExW(HDC dc, const LOGFONTW* logFont, FONTENUMPROCW callback,
     return 0;
   }
   std::shared_ptr<CFontCatalogue> catalogue;
+  std::shared_ptr<const std::vector<const FaceEntry*>> order;
   const std::vector<const FaceEntry*>* entries = nullptr;
   try {
     catalogue = CFontCatalogue::Current();
-    if (catalogue->Config()) {
-      const CFaceList& faces = catalogue->Faces();
-      entries = family->empty() ? &faces.Families() : &faces.FacesOf(*family);
+    if (catalogue->Config() && family->empty()) {
+      order = catalogue->FamilyOrder(ThreadTextLanguage());
+      entries = order.get();
+    } else if (catalogue->Config()) {
+      entries = &catalogue->Faces().FacesOf(*family);
     }
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -44,7 +49,8 @@ int EnumFontFamiliesExW(HDC dc, const LOGFONTW* logFont, FONTENUMPROCW callback,
   }
   // The callback runs with no lock held: it may call back into this layer.
   int result = 1;
-  // The entries belong to the catalogue, which stays alive until the end.
+  // The entries belong to the catalogue (the order to the caller too),
+  // which stays alive until the end.
   for (const FaceEntry* entry : *entries) {
     result = callback(&entry->names.elfLogFont, &entry->metrics, entry->fontType, parameter);
     if (result == 0) break;

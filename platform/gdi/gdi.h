@@ -226,7 +226,18 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* logFont, const TEXTMETRICW* metric
 
 // Calls back once for every face of the family named by lfFaceName
 // (compared without regard to case), or, for an empty name, once for every
-// family, in the order of the family names compared without regard to case.
+// family, in the order in which fontconfig prefers them for a text in the
+// thread's language (SetThreadTextLanguage; when none is set, the process
+// locale's as fontconfig reads it: FC_LANG, LC_ALL, LC_CTYPE, LANG). That
+// order is fontconfig's sort of every face for a request of that language
+// alone: faces whose languages include it first, then those of the same
+// language in another region, then the rest, each group in the order the
+// configuration's preferences give; a family is placed where its first face
+// is. So a search through the families for one that covers a text meets
+// the regional variant of the document's language first.
+// Only faces that can be realised are reported: TrueType and OpenType faces
+// with outlines (colour-bitmap faces, such as emoji fonts, and other bitmap
+// or non-sfnt faces are left out, since no request can realise them).
 // Every face is reported once, with lfCharSet DEFAULT_CHARSET: fonts are
 // Unicode fonts, so no entry is made per character set, and the request's
 // lfCharSet and lfPitchAndFamily do not filter. An entry carries the
@@ -234,9 +245,8 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* logFont, const TEXTMETRICW* metric
 // style names, and in its NEWTEXTMETRICW the weight, italic, pitch and
 // ntmFlags (NTM_BOLD for a weight of 600 or more, NTM_ITALIC for an italic
 // or oblique face, NTM_REGULAR for neither); size metrics are 0, since an
-// enumeration reports faces, not sizes. fontType is TRUETYPE_FONTTYPE for
-// TrueType and OpenType faces, RASTER_FONTTYPE for bitmap faces, 0 for other
-// outline formats. Families whose name has 32 characters or more cannot be
+// enumeration reports faces, not sizes. fontType is TRUETYPE_FONTTYPE.
+// Families whose name has 32 characters or more cannot be
 // named in a LOGFONTW and are not reported.
 // The enumeration stops when the callback returns 0; the result is the last
 // value the callback returned (1 when it was never called). Fails with 0
@@ -245,6 +255,17 @@ using FONTENUMPROCW = int (*)(const LOGFONTW* logFont, const TEXTMETRICW* metric
 // or ERROR_FILE_NOT_FOUND (no font configuration).
 int EnumFontFamiliesExW(HDC dc, const LOGFONTW* logFont, FONTENUMPROCW callback, LPARAM parameter,
                         DWORD flags);
+
+// This layer's own addition, for the platform has no way to say in which
+// language a text is: sets the language of the text the calling thread's
+// fonts are chosen for, as xml:lang gives it ("zh-CN", "zh-Hant-HK"); null
+// or empty sets none. It orders the enumeration of every family (see
+// EnumFontFamiliesExW) on this thread until set again. Fails with
+// ERROR_INVALID_PARAMETER for a tag whose language is not two or three
+// letters, that holds anything but ASCII letters, digits, "-" and "_" (a
+// locale's ".encoding" and "@modifier" are ignored) or that is longer than
+// 64 characters; the setting is then unchanged.
+BOOL SetThreadTextLanguage(LPCWSTR language);
 
 // With a null structure: the size the whole structure needs (the fixed part
 // and its strings). Otherwise copies at most size bytes of it and returns the

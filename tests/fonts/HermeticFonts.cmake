@@ -15,7 +15,12 @@ include_guard(GLOBAL)
 set(XPSWM_TEST_FONTS_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(XPSWM_TEST_FONTS_BINARY_DIR ${PROJECT_BINARY_DIR}/tests/fonts)
 set(XPSWM_TEST_FONT_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/hermetic)
-set(XPSWM_TEST_FONT_CACHE_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/cache)
+# fontconfig trusts a cache while the font directory is unchanged, but the
+# configuration edits what it scans (the languages of some test faces): a
+# cache of its own for each version of the configuration.
+file(SHA1 ${XPSWM_TEST_FONTS_SOURCE_DIR}/fonts.conf.in _configuration_hash)
+string(SUBSTRING ${_configuration_hash} 0 12 _configuration_hash)
+set(XPSWM_TEST_FONT_CACHE_DIR ${XPSWM_TEST_FONTS_BINARY_DIR}/cache-${_configuration_hash})
 set(XPSWM_TEST_FONTCONFIG ${XPSWM_TEST_FONTS_BINARY_DIR}/fonts.conf)
 set(_members_dir ${XPSWM_TEST_FONTS_BINARY_DIR}/members)
 set(_debian /usr/share/fonts/truetype)
@@ -80,6 +85,25 @@ list(APPEND _outputs
   ${XPSWM_TEST_FONT_DIR}/xpswm-regular-only.ttf
   ${XPSWM_TEST_FONT_DIR}/xpswm-bold-only.ttf
   ${XPSWM_TEST_FONT_DIR}/xpswm-vertical.ttf)
+
+# Fonts no Debian font package gives, made with fontTools: two small Han
+# faces for two regions (fonts.conf.in gives them their languages), and a
+# face of colour bitmaps without outlines.
+find_program(XPSWM_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+set(_font_maker ${XPSWM_TEST_FONTS_SOURCE_DIR}/make_test_fonts.py)
+foreach(made IN ITEMS "han|xpswm-han-sc.ttf|XPSWM Han SC" "han|xpswm-han-tc.ttf|XPSWM Han TC"
+                      "colour-bitmap|xpswm-colour-bitmap.ttf|XPSWM Colour Bitmap")
+  string(REPLACE "|" ";" made "${made}")
+  list(GET made 0 kind)
+  list(GET made 1 file)
+  list(GET made 2 family)
+  add_custom_command(OUTPUT ${XPSWM_TEST_FONT_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${XPSWM_TEST_FONT_DIR}
+    COMMAND ${XPSWM_SYSTEM_PYTHON} ${_font_maker} ${kind} ${XPSWM_TEST_FONT_DIR}/${file} "${family}"
+    DEPENDS ${_font_maker}
+    COMMENT "Making test font \"${family}\"")
+  list(APPEND _outputs ${XPSWM_TEST_FONT_DIR}/${file})
+endforeach()
 
 # The collection's members are made outside the font directory, so that
 # fontconfig sees them only inside the collection.

@@ -41,12 +41,23 @@ inline constexpr char16_t kNoSubset[] = u"XPSWM No Subset";
 // (DejaVu Serif Bold).
 inline constexpr char16_t kRegularOnly[] = u"XPSWM Regular Only";
 inline constexpr char16_t kBoldOnly[] = u"XPSWM Bold Only";
-// A copy of DejaVu Sans named as a vertical-writing face.
+// A copy of DejaVu Sans named as a vertical-writing face, which the
+// configuration gives the language ja alone.
 inline constexpr char16_t kVertical[] = u"@XPSWM Vertical";
 // The two members of the collection file kCollectionFile: Liberation Serif
 // Regular and Liberation Mono Regular.
 inline constexpr char16_t kCollectionA[] = u"XPSWM Collection A";
 inline constexpr char16_t kCollectionB[] = u"XPSWM Collection B";
 inline constexpr char kCollectionFile[] = "xpswm-collection.ttc";
+
+// Faces made with fontTools. Two Han faces of the same few characters
+// (kHanText, space and nothing else) that the configuration gives the
+// languages of different regions: zh-cn and zh-sg; zh-hk, zh-mo and zh-tw.
+inline constexpr char16_t kHanSimplified[] = u"XPSWM Han SC";
+inline constexpr char16_t kHanTraditional[] = u"XPSWM Han TC";
+inline constexpr char16_t kHanText[] = u"草稿機密";
+// Latin capitals as colour pictures (sbix), without outlines: fontconfig
+// calls it scalable, but no request can realise it.
+inline constexpr char16_t kColourBitmap[] = u"XPSWM Colour Bitmap";
 
 }  // namespace hermetic_fonts

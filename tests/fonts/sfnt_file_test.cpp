@@ -248,8 +248,8 @@ TEST(HermeticFontSetTest, ConfigurationListsOnlyTheSet) {
   const std::set<std::string> expected = {
       "@XPSWM Vertical",    "DejaVu Sans",        "Liberation Sans",    "Noto Sans",
       "Noto Sans Arabic",   "Noto Sans Devanagari", "Noto Sans Hebrew", "XPSWM Bold Only",
-      "XPSWM Collection A", "XPSWM Collection B", "XPSWM No Subset",    "XPSWM Regular Only",
-      "XPSWM Restricted"};
+      "XPSWM Collection A", "XPSWM Collection B", "XPSWM Colour Bitmap", "XPSWM Han SC",
+      "XPSWM Han TC",       "XPSWM No Subset",    "XPSWM Regular Only", "XPSWM Restricted"};
   EXPECT_EQ(families, expected);
 }
 

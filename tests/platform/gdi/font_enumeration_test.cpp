@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -69,6 +71,7 @@ TEST(FontEnumerationTest, NamedFamilyReportsEachFaceWithItsStyle) {
       {"bold only", u"XPSWM Bold Only", u"XPSWM Bold Only", {NTM_BOLD}},
       {"collection member", u"XPSWM Collection B", u"XPSWM Collection B", {NTM_REGULAR}},
       {"not installed", u"No Such Face", u"", {}},
+      {"colour bitmaps without outlines", u"XPSWM Colour Bitmap", u"", {}},
       {"prefix of a family", u"Liberation", u"", {}},
   };
   CTestDisplay display;
@@ -95,19 +98,92 @@ TEST(FontEnumerationTest, EntryCarriesTheFaceStyleAndFullName) {
   EXPECT_TRUE(sawBold);
 }
 
-TEST(FontEnumerationTest, EmptyNameReportsEveryFamilyOnceInNameOrder) {
-  CTestDisplay display;
+std::vector<std::u16string> EveryFamily(HDC dc) {
   std::vector<std::u16string> families;
-  for (const Entry& entry : Enumerate(display.Get(), u"")) {
+  for (const Entry& entry : Enumerate(dc, u"")) {
     EXPECT_EQ(entry.fontType, TRUETYPE_FONTTYPE) << std::string(entry.face.begin(), entry.face.end());
     families.push_back(entry.face);
   }
+  return families;
+}
+
+TEST(FontEnumerationTest, EmptyNameReportsEveryFamilyThatCanBeRealisedOnce) {
+  CTestDisplay display;
+  std::vector<std::u16string> families = EveryFamily(display.Get());
+  std::sort(families.begin(), families.end());
   const std::vector<std::u16string> expected = {
-      u"@XPSWM Vertical",   u"DejaVu Sans",        u"Liberation Sans",    u"Noto Sans",
-      u"Noto Sans Arabic",  u"Noto Sans Devanagari", u"Noto Sans Hebrew", u"XPSWM Bold Only",
-      u"XPSWM Collection A", u"XPSWM Collection B", u"XPSWM No Subset",   u"XPSWM Regular Only",
-      u"XPSWM Restricted"};
+      u"@XPSWM Vertical",    u"DejaVu Sans",        u"Liberation Sans",      u"Noto Sans",
+      u"Noto Sans Arabic",   u"Noto Sans Devanagari", u"Noto Sans Hebrew",   u"XPSWM Bold Only",
+      u"XPSWM Collection A", u"XPSWM Collection B", u"XPSWM Han SC",         u"XPSWM Han TC",
+      u"XPSWM No Subset",    u"XPSWM Regular Only", u"XPSWM Restricted"};
   EXPECT_EQ(families, expected);
+}
+
+// Restores the thread's text language when a test ends.
+class CThreadLanguage {
+ public:
+  explicit CThreadLanguage(LPCWSTR language) { EXPECT_TRUE(SetThreadTextLanguage(language)); }
+  ~CThreadLanguage() { SetThreadTextLanguage(nullptr); }
+  CThreadLanguage(const CThreadLanguage&) = delete;
+  CThreadLanguage& operator=(const CThreadLanguage&) = delete;
+};
+
+// The two Han faces differ in nothing but their names and the regions the
+// configuration gives them, so only the language can put one first.
+TEST(FontEnumerationTest, EveryFamilyComesInTheOrderOfTheThreadsLanguage) {
+  struct LanguageCase {
+    const char16_t* language;
+    const char16_t* firstFamily;
+  };
+  using hermetic_fonts::kHanSimplified;
+  using hermetic_fonts::kHanTraditional;
+  const LanguageCase cases[] = {
+      {u"zh-CN", kHanSimplified},      {u"zh-SG", kHanSimplified},         {u"zh-Hans", kHanSimplified},
+      {u"zh-HK", kHanTraditional},     {u"zh-TW", kHanTraditional},        {u"zh-Hant", kHanTraditional},
+      {u"zh-Hant-HK", kHanTraditional}, {u"zh-Hans-MO", kHanTraditional}, {u"zh_TW.UTF-8", kHanTraditional},
+  };
+  CTestDisplay display;
+  for (const LanguageCase& test : cases) {
+    const CThreadLanguage language(test.language);
+    const std::vector<std::u16string> families = EveryFamily(display.Get());
+    ASSERT_FALSE(families.empty());
+    EXPECT_EQ(families.front(), test.firstFamily)
+        << std::string(test.language, test.language + std::char_traits<char16_t>::length(test.language));
+  }
+  // Another language puts the families that serve it first, and the Han
+  // faces, which serve none of it, after them.
+  const CThreadLanguage hebrew(u"he-IL");
+  const std::vector<std::u16string> families = EveryFamily(display.Get());
+  const auto position = [&](const std::u16string& family) {
+    return std::find(families.begin(), families.end(), family) - families.begin();
+  };
+  EXPECT_LT(position(hermetic_fonts::kNotoSansHebrew), position(hermetic_fonts::kHanSimplified));
+  EXPECT_LT(position(hermetic_fonts::kDejaVuSans), position(hermetic_fonts::kHanTraditional));
+}
+
+// Without a language of the thread's, the process locale's decides, as
+// fontconfig reads it once a process. Run by the tests below this file's
+// folder with FC_LANG set; skipped without it.
+TEST(FontEnumerationTest, WithoutALanguageTheProcessLocaleDecides) {
+  const char* locale = std::getenv("FC_LANG");
+  const char* expected = std::getenv("XPSWM_EXPECTED_FIRST_FAMILY");
+  if (!locale || !expected) GTEST_SKIP() << "run with FC_LANG and XPSWM_EXPECTED_FIRST_FAMILY";
+  ASSERT_TRUE(SetThreadTextLanguage(nullptr));
+  CTestDisplay display;
+  const std::vector<std::u16string> families = EveryFamily(display.Get());
+  ASSERT_FALSE(families.empty());
+  EXPECT_EQ(std::string(families.front().begin(), families.front().end()), expected) << locale;
+}
+
+TEST(FontEnumerationTest, MalformedLanguageIsRefusedAndKeepsTheSetting) {
+  const CThreadLanguage language(u"zh-HK");
+  for (const char16_t* malformed : {u"z", u"chinese", u"zh HK", u"中文", u"1a-HK"}) {
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_FALSE(SetThreadTextLanguage(malformed));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  }
+  CTestDisplay display;
+  EXPECT_EQ(EveryFamily(display.Get()).front(), hermetic_fonts::kHanTraditional);
 }
 
 TEST(FontEnumerationTest, CallbackReturningZeroStopsTheEnumeration) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = sizeof(std::uint64_t);
+// The block: the length, then the capacity, then the characters. The length
+// is kept so that appending costs what is appended, not the whole text.
+constexpr std::size_t kHeaderBytes = 2 * sizeof(std::uint64_t);
 constexpr std::size_t kMaxCapacity =
     (std::numeric_limits<std::size_t>::max() - kHeaderBytes) / sizeof(WCHAR) / 2;
 
@@ -141,6 +143,15 @@ int ReadCount(LPCWSTR& at, std::va_list& args) {
   return value;
 }
 
+// The characters of the first length of text that come before a
+// terminator: what the kept length counts of a text just copied in, so
+// that it is always the length of the terminated text.
+std::size_t TextLength(LPCWSTR text, std::size_t length) {
+  std::size_t taken = 0;
+  while (taken < length && text[taken] != 0) ++taken;
+  return taken;
+}
+
 }  // namespace
 
 std::size_t WideLength(LPCWSTR text) {
@@ -167,7 +178,16 @@ std::uint64_t* CWideBuffer::Header() const {
 }
 
 std::size_t CWideBuffer::Capacity() const {
-  return chars_ ? static_cast<std::size_t>(*Header()) : 0;
+  return chars_ ? static_cast<std::size_t>(Header()[1]) : 0;
+}
+
+std::size_t CWideBuffer::StoredLength() const {
+  return chars_ ? static_cast<std::size_t>(Header()[0]) : 0;
+}
+
+void CWideBuffer::Terminate(std::size_t length) {
+  chars_[length] = 0;
+  Header()[0] = length;
 }
 
 void CWideBuffer::Reserve(std::size_t length) {
@@ -178,9 +198,9 @@ void CWideBuffer::Reserve(std::size_t length) {
   auto* block = static_cast<BYTE*>(std::realloc(old, kHeaderBytes + capacity * sizeof(WCHAR)));
   if (!block) ThrowHResult(E_OUTOFMEMORY);
   const bool fresh = chars_ == nullptr;
-  *reinterpret_cast<std::uint64_t*>(block) = capacity;
+  reinterpret_cast<std::uint64_t*>(block)[1] = capacity;
   chars_ = reinterpret_cast<WCHAR*>(block + kHeaderBytes);
-  if (fresh) chars_[0] = 0;
+  if (fresh) Terminate(0);
 }
 
 void CWideBuffer::Assign(LPCWSTR text) { Assign(text, WideLength(text)); }
@@ -190,7 +210,7 @@ void CWideBuffer::Assign(LPCWSTR text, std::size_t length) {
   Reserve(length);
   // The source may lie inside this buffer: move, do not copy.
   if (length > 0) std::memmove(chars_, text, length * sizeof(WCHAR));
-  chars_[length] = 0;
+  Terminate(TextLength(chars_, length));
 }
 
 void CWideBuffer::Append(LPCWSTR text) { Append(text, WideLength(text)); }
@@ -200,7 +220,7 @@ void CWideBuffer::Append(LPCWSTR text, std::size_t length) {
     Reserve(0);
     return;
   }
-  const std::size_t current = WideLength(chars_);
+  const std::size_t current = StoredLength();
   // Appending part of ourselves: remember the offset across a reallocation.
   const bool inside = chars_ && text >= chars_ && text <= chars_ + current;
   const std::size_t offset = inside ? static_cast<std::size_t>(text - chars_) : 0;
@@ -208,14 +228,14 @@ void CWideBuffer::Append(LPCWSTR text, std::size_t length) {
   Reserve(current + length);
   if (inside) text = chars_ + offset;
   std::memmove(chars_ + current, text, length * sizeof(WCHAR));
-  chars_[current + length] = 0;
+  Terminate(current + TextLength(chars_ + current, length));
 }
 
 void CWideBuffer::Append(WCHAR character) { Append(&character, 1); }
 
 std::size_t CWideBuffer::Length() {
   Reserve(0);
-  return WideLength(chars_);
+  return StoredLength();
 }
 
 LPCWSTR CWideBuffer::Text() {
@@ -365,7 +385,7 @@ std::size_t CWideBuffer::ReplaceAll(LPCWSTR search, LPCWSTR replacement) {
   const std::size_t searchLength = WideLength(search);
   if (searchLength == 0 || !chars_) return 0;
   const std::size_t replacementLength = WideLength(replacement);
-  const std::size_t length = WideLength(chars_);
+  const std::size_t length = StoredLength();
 
   std::size_t count = 0;
   for (std::size_t at = 0; at + searchLength <= length;) {
@@ -398,7 +418,7 @@ std::size_t CWideBuffer::ReplaceAll(LPCWSTR search, LPCWSTR replacement) {
   }
   Reserve(finalLength);
   std::memcpy(chars_, scratch.data(), finalLength * sizeof(WCHAR));
-  chars_[finalLength] = 0;
+  Terminate(finalLength);
   return count;
 }
 

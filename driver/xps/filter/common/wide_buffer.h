@@ -6,7 +6,10 @@
 // immediately before the terminated characters. The first allocation has
 // capacity 128, doubled until it exceeds the length asked for; later growth
 // doubles the capacity until it exceeds the length asked for, so there is
-// always room for the terminator. Failures throw CXDException.
+// always room for the terminator. The block also keeps the length, before
+// the capacity, so that appending costs only what is appended. A text
+// handed in with a length ends at its first terminator all the same.
+// Failures throw CXDException.
 
 #include <cstdarg>
 #include <cstddef>
@@ -63,6 +66,9 @@ class CWideBuffer {
 
  private:
   std::uint64_t* Header() const;
+  std::size_t StoredLength() const;
+  // Ends the text at length and keeps that length; storage must exist.
+  void Terminate(std::size_t length);
 
   WCHAR* chars_ = nullptr;
 };

@@ -203,9 +203,14 @@ HRESULT CFontSelector::ProbeCoverage(LPCWSTR text, bool& missing, unsigned& cove
 
 // Looks for a face that covers the whole text: the icon-title face first,
 // then every TrueType family in enumeration order (vertical-writing faces,
-// named with a leading at sign, left out). When none covers it all, the
-// candidate covering the most glyphs wins, the earliest on a tie, so the
-// base face stays unless another covers more.
+// named with a leading at sign, left out). The platform enumerates the
+// families in the order fontconfig prefers for the thread's text language,
+// which the page's marks set to the page's xml:lang (the process locale's
+// for a page without one): so the first family that covers a Chinese text
+// on a zh-CN page is a Simplified Chinese face, on a zh-HK page a
+// Traditional one. When none covers it all, the candidate covering the most
+// glyphs wins, the earliest on a tie, so the base face stays unless another
+// covers more.
 HRESULT CFontSelector::FindCoveringFace(int pointSize, LPCWSTR text, std::vector<FaceCandidate>& candidates) {
   LOGFONTW iconTitle{};
   if (!ReadIconTitleFont(iconTitle)) return HResultFromLastError();

@@ -3,6 +3,7 @@
 #include "driver/xps/filter/filters/watermark/create_page_watermark.h"
 #include "driver/xps/filter/filters/watermark/watermark_keys.h"
 #include "driver/xps/filter/framework/exception_guard.h"
+#include "platform/gdi/gdi.h"
 
 namespace {
 
@@ -24,16 +25,31 @@ std::u16string MarkKey(const WatermarkParams& params) {
   return key;
 }
 
+// The page's language as the thread's text language while a mark is built,
+// none again afterwards. A language the platform does not take (no language
+// of two or three letters: "x-private", "i-klingon") counts as none, as
+// does a page that declares none: the process locale decides.
+class CThreadTextLanguage {
+ public:
+  explicit CThreadTextLanguage(const std::u16string& language) {
+    if (!SetThreadTextLanguage(language.c_str())) SetThreadTextLanguage(nullptr);
+  }
+  ~CThreadTextLanguage() { SetThreadTextLanguage(nullptr); }
+  CThreadTextLanguage(const CThreadTextLanguage&) = delete;
+  CThreadTextLanguage& operator=(const CThreadTextLanguage&) = delete;
+};
+
 }  // namespace
 
-HRESULT CPageMarks::GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, CWatermark** watermark) {
+HRESULT CPageMarks::GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, LPCWSTR language,
+                                     CWatermark** watermark) {
   if (!watermark) return E_POINTER;
   *watermark = nullptr;
   const Reading* reading = nullptr;
   const HRESULT hr = ReadTicket(ticket, &reading);
   if (FAILED(hr)) return hr;
   if (!AppliesToPage(reading->params.settings.firstPageOnly, firstPage)) return S_OK;
-  return FindMark(*reading, watermark);
+  return GuardedCall([&] { return FindMark(*reading, language ? language : u"", watermark); });
 }
 
 HRESULT CPageMarks::ReadTicket(IXMLDOMDocument2* ticket, const Reading** reading) {
@@ -69,19 +85,28 @@ bool CPageMarks::ClearsEarlierMarks(IXMLDOMDocument2* ticket) {
   return reading && reading->clearsEarlier;
 }
 
-// Built on the first page that is to receive it; a failed building is kept
-// as the mark's result.
-HRESULT CPageMarks::FindMark(const Reading& reading, CWatermark** watermark) {
-  auto mark = marks_.find(reading.markKey);
+bool CPageMarks::DrawsOnPage(IXMLDOMDocument2* ticket, bool firstPage) {
+  const Reading* reading = nullptr;
+  return SUCCEEDED(ReadTicket(ticket, &reading)) && AppliesToPage(reading->params.settings.firstPageOnly, firstPage);
+}
+
+// Built on the first page that is to receive it, with the page's language
+// as the thread's text language; a failed building is kept as the mark's
+// result. Throws CXDException (E_OUTOFMEMORY).
+HRESULT CPageMarks::FindMark(const Reading& reading, const std::u16string& language, CWatermark** watermark) {
+  // A NUL parts the language from the rest, as in MarkKey.
+  std::u16string key = reading.markKey;
+  key += u'\0';
+  key += language;
+  auto mark = marks_.find(key);
   if (mark == marks_.end()) {
-    const HRESULT hr = GuardedCall([&] {
-      Mark fresh;
+    Mark fresh;
+    {
+      const CThreadTextLanguage textLanguage(language);
       fresh.result = BuildPageWatermark(reading.params, &fresh.watermark);
-      if (marks_.size() >= kMaxEntries) marks_.clear();
-      mark = marks_.emplace(reading.markKey, std::move(fresh)).first;
-      return S_OK;
-    });
-    if (FAILED(hr)) return hr;
+    }
+    if (marks_.size() >= kMaxEntries) marks_.clear();
+    mark = marks_.emplace(std::move(key), std::move(fresh)).first;
   }
   if (FAILED(mark->second.result)) return mark->second.result;
   *watermark = mark->second.watermark.get();

@@ -10,8 +10,8 @@
 // pages whose own tickets are the same bytes the same merged object. The
 // reading holds a reference to its ticket, so an address is never taken for
 // another ticket's. Parameters are known by everything the drawing and the
-// font selection depend on, so pages with different tickets but the same
-// settings still share their watermark.
+// font selection depend on (the page's language among them), so pages with
+// different tickets but the same settings still share their watermark.
 //
 // Both tables are bounded; a full table is emptied before the next entry
 // goes in (a job rarely has more than a handful of distinct settings, and a
@@ -37,13 +37,28 @@ class CPageMarks {
   CPageMarks(const CPageMarks&) = delete;
   CPageMarks& operator=(const CPageMarks&) = delete;
 
-  // The watermark of a page whose effective ticket is ticket, or null (with
-  // S_OK) when the settings ask for a watermark on first pages only and this
-  // is not one; the decision is made before anything is built. The
+  // The watermark of a page whose effective ticket is ticket and whose
+  // content is in language (its xml:lang; null or empty for none), or null
+  // (with S_OK) when the settings ask for a watermark on first pages only
+  // and this is not one; the decision is made before anything is built. The
   // watermark stays owned by the marks. E_POINTER for a null out; the
   // failure of the reading (HRESULT_FROM_WIN32(ERROR_NOT_FOUND) when the
   // settings ask for no watermark) or of the building. Never throws.
-  HRESULT GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, CWatermark** watermark);
+  //
+  // The language decides which font a text is drawn with when the face
+  // asked for lacks some of its characters: the fallback search meets the
+  // faces of that language first (of its region first: Simplified Chinese
+  // faces for zh-CN, Traditional for zh-HK); a page without one goes with
+  // the process locale. So it is part of what a mark is known by; pages in
+  // different languages whose marks end up with the same face still share
+  // the resource parts, whose keys name the face.
+  HRESULT GetPageWatermark(IXMLDOMDocument2* ticket, bool firstPage, LPCWSTR language, CWatermark** watermark);
+
+  // Whether GetPageWatermark would give this page a watermark, or try to
+  // build one: the settings can be read, ask for a watermark, and apply to
+  // the page. Lets the caller read what the mark depends on (the page's
+  // language) only for pages that get one.
+  bool DrawsOnPage(IXMLDOMDocument2* ticket, bool firstPage);
 
   // Whether a page whose effective ticket is ticket loses the marks the
   // filter drew on it before: settings that draw a watermark replace them
@@ -60,7 +75,7 @@ class CPageMarks {
     CComPtr<IXMLDOMDocument2> ticket;  // held, so that its address stays its own
     HRESULT result = S_OK;
     WatermarkParams params;
-    std::u16string markKey;  // the key of the watermark these parameters build
+    std::u16string markKey;  // the key of the watermark these parameters build, but for the language
     bool clearsEarlier = false;
   };
   struct Mark {
@@ -69,7 +84,7 @@ class CPageMarks {
   };
 
   HRESULT ReadTicket(IXMLDOMDocument2* ticket, const Reading** reading);
-  HRESULT FindMark(const Reading& reading, CWatermark** watermark);
+  HRESULT FindMark(const Reading& reading, const std::u16string& language, CWatermark** watermark);
 
   const LONG* resolution_;
   std::map<IXMLDOMDocument2*, Reading> readings_;

@@ -1,7 +1,7 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
 #include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
-#include "driver/xps/filter/filters/watermark/page_namespace.h"
+#include "driver/xps/filter/filters/watermark/page_root.h"
 #include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
@@ -93,9 +93,21 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   if (FAILED(hr) || !requested) return hr;
   IXMLDOMDocument2* ticket = nullptr;
   if (FAILED(TicketStack().GetEffectiveTicket(TicketLevelPage, &ticket)) || !ticket) return E_FAIL;
+  // The page's root is read only for a page that gets a mark: its language
+  // is part of what the mark is known by, and its namespace decides the
+  // namespaces of the mark's dictionary.
+  PageRoot root;
+  if (marks_.DrawsOnPage(ticket, firstPage_)) {
+    *failedStep = u"reading the page's root element";
+    hr = ReadPageRoot(page, &root);
+    if (IsFatal(hr)) return hr;
+    // Markup that cannot be read this far fails the rewrite below, which
+    // reports it as it reports any page it cannot read; until then the page
+    // counts as one of the original flavour, in no language of its own.
+  }
   *failedStep = u"making the watermark from the page's settings";
   CWatermark* mark = nullptr;
-  const HRESULT made = marks_.GetPageWatermark(ticket, firstPage_, &mark);
+  const HRESULT made = marks_.GetPageWatermark(ticket, firstPage_, root.language.c_str(), &mark);
   if (IsFatal(made)) return made;
   if (marks_.ClearsEarlierMarks(ticket)) {
     *failedStep = u"reading the page's earlier watermark";
@@ -105,16 +117,8 @@ HRESULT CWatermarkFilter::PreparePageWatermark(IFixedPage* page, CWatermark** wa
   // Without a mark of its own the page is rewritten only to lose its
   // earlier ones.
   if (FAILED(made) || !mark) return earlierMarks->Empty() ? made : S_OK;
-  *failedStep = u"reading the page's namespace";
-  std::u16string pageNamespace;
-  hr = ReadPageNamespace(page, &pageNamespace);
-  if (IsFatal(hr)) return hr;
-  // Markup that cannot be read this far fails the rewrite below, which
-  // reports it as it reports any page it cannot read; until then the page
-  // counts as one of the original flavour.
-  if (FAILED(hr)) pageNamespace.clear();
   *failedStep = u"writing the watermark's font and resource parts";
-  hr = mark->WriteResources(Consumer(), page, &resourceCache_, MarkupNamespacesOfPage(pageNamespace.c_str()));
+  hr = mark->WriteResources(Consumer(), page, &resourceCache_, MarkupNamespacesOfPage(root.namespaceUri.c_str()));
   if (SUCCEEDED(hr)) *watermark = mark;
   return hr;
 }

@@ -110,6 +110,48 @@ TEST(WideBufferStorage, AppendingItselfAcrossAReallocationStaysIntact) {
   EXPECT_EQ(buffer.Capacity(), 256u);
 }
 
+// The length is kept in the block rather than counted again on every
+// append; these follow it through every operation that changes the text.
+TEST(WideBufferLength, FollowsEveryOperationThatChangesTheText) {
+  CWideBuffer buffer;
+  buffer.Append(u"ab\0cd", 5);  // nothing after a terminator is taken
+  EXPECT_EQ(buffer.Length(), 2u);
+  buffer.Append(u'\0');
+  buffer.Append(u"xyz", 2);
+  EXPECT_EQ(buffer.Length(), 4u);
+  EXPECT_EQ(TextOf(buffer), u"abxy");
+  buffer.Assign(u"a-b-c", 3);
+  EXPECT_EQ(buffer.Length(), 3u);
+  EXPECT_EQ(buffer.ReplaceAll(u"-", u"--"), 1u);
+  EXPECT_EQ(buffer.Length(), 4u);
+  buffer.Append(u"!");
+  EXPECT_EQ(TextOf(buffer), u"a--b!");
+  buffer.Format(u"%d%ws", 42, u"x");
+  EXPECT_EQ(buffer.Length(), 3u);
+  buffer.Append(u"y");
+  EXPECT_EQ(TextOf(buffer), u"42xy");
+  buffer.Free();
+  buffer.Append(u"z");
+  EXPECT_EQ(buffer.Length(), 1u);
+  EXPECT_EQ(TextOf(buffer), u"z");
+}
+
+TEST(WideBufferLength, ManySmallAppendsGrowGeometrically) {
+  constexpr std::size_t kAppends = 100000;
+  CWideBuffer buffer;
+  std::vector<std::size_t> capacities;
+  for (std::size_t i = 0; i < kAppends; ++i) {
+    buffer.Append(static_cast<WCHAR>(u'a' + i % 26));
+    if (capacities.empty() || capacities.back() != buffer.Capacity()) capacities.push_back(buffer.Capacity());
+  }
+  ASSERT_EQ(buffer.Length(), kAppends);
+  EXPECT_EQ(buffer.Get()[kAppends - 1], static_cast<WCHAR>(u'a' + (kAppends - 1) % 26));
+  EXPECT_EQ(buffer.Get()[kAppends], 0);
+  // 128 doubled until 100,000 and its terminator fit: 128 to 131,072.
+  EXPECT_EQ(capacities.size(), 11u);
+  EXPECT_EQ(capacities.back(), 131072u);
+}
+
 // ---------------------------------------------------------------------------
 // Format
 

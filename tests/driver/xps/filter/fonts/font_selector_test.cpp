@@ -1,8 +1,8 @@
 // CFontSelector and CFontFinder: a requested face, style and text resolved
 // to an installed, embeddable face that covers the text, with the style it
 // really has. The hermetic font set decides every answer: DejaVu Sans is
-// the default and icon-title face; families are enumerated in name order,
-// "@XPSWM Vertical" (a copy of DejaVu Sans) first.
+// the default and icon-title face, and the first family of the search but
+// in a language that prefers others.
 
 #include <gtest/gtest.h>
 
@@ -69,6 +69,8 @@ const SelectionCase kSelections[] = {
      u"liberation SANS", FontStyle::Regular},
     {"FaceNotInstalledIsReplacedByTheSubstitute", u"No Such Face", FontStyle::Regular, u"Hello", nullptr, S_OK,
      u"DejaVu Sans", FontStyle::Regular},
+    {"FaceWithoutOutlinesIsReplacedByTheSubstitute", u"XPSWM Colour Bitmap", FontStyle::Regular, u"HELLO", nullptr,
+     S_OK, u"DejaVu Sans", FontStyle::Regular},
     {"RestrictedFaceIsReplacedByTheIconTitleFace", u"XPSWM Restricted", FontStyle::Bold, u"Hello", nullptr, S_OK,
      u"DejaVu Sans", FontStyle::Bold},
     {"RestrictedIconTitleFaceTooFails", u"XPSWM Restricted", FontStyle::Regular, u"Hello", "XPSWM Restricted",
@@ -80,8 +82,6 @@ const SelectionCase kSelections[] = {
      S_OK, u"DejaVu Sans", FontStyle::Regular},
     {"FirstCoveringFamilyInOrder", u"Liberation Sans", FontStyle::Regular, u"\u0915\u093F", nullptr, S_OK,
      u"Noto Sans Devanagari", FontStyle::Regular},
-    {"AtSignFamilyIsSkipped", u"Liberation Sans", FontStyle::Regular, u"\u05E9\u05DC\u05D5\u05DD", "Liberation Sans",
-     S_OK, u"DejaVu Sans", FontStyle::Regular},
     {"NoFullCoverKeepsTheBaseFaceOnATie", u"Liberation Sans", FontStyle::Regular, u"A\u0378", nullptr, S_OK,
      u"Liberation Sans", FontStyle::Regular},
     {"NoFullCoverPicksTheBestCoverage", u"Noto Sans Devanagari", FontStyle::Regular, u"A\u05E9\u0915\u0378",
@@ -107,6 +107,46 @@ const SelectionCase kSelections[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FontSelectionTest, ::testing::ValuesIn(kSelections), CaseName());
+
+// The two Han faces cover the same characters; only the language of the
+// text, the thread's, tells the search which to meet first.
+TEST(FontSelectorTest, FallbackMeetsTheFacesOfTheTextsLanguageFirst) {
+  const struct {
+    const char16_t* language;
+    const char16_t* chosenFace;
+  } cases[] = {
+      {u"zh-CN", hermetic_fonts::kHanSimplified},
+      {u"zh-Hans", hermetic_fonts::kHanSimplified},
+      {u"zh-HK", hermetic_fonts::kHanTraditional},
+      {u"zh-TW", hermetic_fonts::kHanTraditional},
+  };
+  for (const auto& test : cases) {
+    ASSERT_TRUE(SetThreadTextLanguage(test.language));
+    CFontSelector selector;
+    const HRESULT hr = selector.Select(hermetic_fonts::kLiberationSans, FontStyle::Regular, 12, hermetic_fonts::kHanText);
+    SetThreadTextLanguage(nullptr);
+    ASSERT_EQ(hr, S_OK);
+    BSTR face = nullptr;
+    FontStyle style = FontStyle::Bold;
+    ASSERT_EQ(selector.GetResult(&face, &style), S_OK);
+    EXPECT_EQ(Take(face), test.chosenFace);
+  }
+}
+
+// In Japanese the vertical-writing copy of DejaVu Sans is the first family
+// of the search and covers the text, yet it is passed over.
+TEST(FontSelectorTest, AtSignFamilyIsSkipped) {
+  CScopedEnvironment iconTitle(kIconTitleSetting, "Liberation Sans");
+  ASSERT_TRUE(SetThreadTextLanguage(u"ja"));
+  CFontSelector selector;
+  const HRESULT hr = selector.Select(hermetic_fonts::kLiberationSans, FontStyle::Regular, 12, u"\u05E9\u05DC\u05D5\u05DD");
+  SetThreadTextLanguage(nullptr);
+  ASSERT_EQ(hr, S_OK);
+  BSTR face = nullptr;
+  FontStyle style = FontStyle::Bold;
+  ASSERT_EQ(selector.GetResult(&face, &style), S_OK);
+  EXPECT_EQ(Take(face), hermetic_fonts::kDejaVuSans);
+}
 
 TEST(FontSelectorTest, ResultIsReadableOnlyAfterASuccessfulSelection) {
   CFontSelector selector;

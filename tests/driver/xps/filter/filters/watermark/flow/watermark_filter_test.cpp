@@ -14,6 +14,7 @@
 #include "tests/driver/xps/filter/filters/watermark/flow/watermark_job.h"
 #include "tests/driver/xps/filter/filters/watermark/support/watermark_ticket.h"
 #include "tests/driver/xps/filter/markup/reserializer/page_outline.h"
+#include "tests/fonts/hermetic_fonts.h"
 #include "tests/support/scoped_environment.h"
 
 namespace {
@@ -150,6 +151,50 @@ TEST_F(WatermarkFilterTest, WritesThePageBackWithTheWatermarkAsItsLastChild) {
     EXPECT_EQ(job.job.pages[page]->PageParts()[0].Get(), fonts[0]->part.Get());
     EXPECT_EQ(job.job.pages[page]->PageParts()[1].Get(), dictionaries[0]->part.Get());
   }
+}
+
+// The sample page in another language: its root's xml:lang replaced.
+std::string SamplePageIn(const std::string& language) {
+  std::string page = kSamplePage;
+  const std::string declared = "xml:lang=\"en-US\"";
+  page.replace(page.find(declared), declared.size(), "xml:lang=\"" + language + "\"");
+  return page;
+}
+
+// The font part's bytes hold the face's name as its name table spells it
+// (UTF-16, big-endian), past the obfuscated first 32 bytes.
+bool FontPartNames(const CFakeConsumer::Record& part, const std::u16string& family) {
+  std::string name;
+  for (const char16_t unit : family) {
+    name += static_cast<char>(unit >> 8);
+    name += static_cast<char>(unit & 0xFF);
+  }
+  return part.stream && part.stream->Bytes().find(name, 32) != std::string::npos;
+}
+
+// A text the face asked for lacks is drawn with the faces of the page's
+// language: Simplified Chinese for zh-CN, Traditional for zh-HK. Pages in
+// one language share the mark and its parts.
+TEST_F(WatermarkFilterTest, ChoosesTheFallbackFaceByThePagesLanguage) {
+  WatermarkTicket ticket;
+  ticket.text = hermetic_fonts::kHanText;
+  WatermarkJobScript script(1, 4, WatermarkTicketText(ticket));
+  script.pageMarkups = {SamplePageIn("zh-CN"), SamplePageIn("zh-HK"), SamplePageIn("zh-CN"),
+                        SamplePageIn("zh-Hant-HK")};
+  CWatermarkJob job(script);
+  ASSERT_EQ(job.Run(), S_OK);
+  EXPECT_THAT(job.RewrittenPages(), ElementsAre(0, 1, 2, 3));
+  const auto fonts = job.NewParts(IID_IPartFont);
+  ASSERT_EQ(fonts.size(), 2u);
+  EXPECT_TRUE(FontPartNames(*fonts[0], hermetic_fonts::kHanSimplified));
+  EXPECT_FALSE(FontPartNames(*fonts[0], hermetic_fonts::kHanTraditional));
+  EXPECT_TRUE(FontPartNames(*fonts[1], hermetic_fonts::kHanTraditional));
+  EXPECT_EQ(job.NewParts(IID_IPartResourceDictionary).size(), 2u);
+  const auto fontOf = [&](int page) { return job.job.pages[page]->PageParts().at(0).Get(); };
+  EXPECT_EQ(fontOf(0), fonts[0]->part.Get());
+  EXPECT_EQ(fontOf(1), fonts[1]->part.Get());
+  EXPECT_EQ(fontOf(2), fonts[0]->part.Get());
+  EXPECT_EQ(fontOf(3), fonts[1]->part.Get()) << "zh-Hant-HK is written another way, the same choice";
 }
 
 // The job's resolution, read from the sequence's effective ticket, scales

@@ -42,7 +42,10 @@ CWatermarkJob::CWatermarkJob(const WatermarkJobScript& script) {
     pipeline.provider->AddPart(part);
     for (int page = 0; page < script.pagesPerDocument; ++page, ++pageIndex) {
       const std::u16string name = folder + u"/Pages/" + std::u16string(1, static_cast<char16_t>(u'1' + page));
-      CComPtr<CFakeFixedPage> fixedPage = MakeFake<CFakeFixedPage>(name + u".fpage", script.pageMarkup);
+      const bool ownMarkup =
+          pageIndex < static_cast<int>(script.pageMarkups.size()) && !script.pageMarkups[pageIndex].empty();
+      CComPtr<CFakeFixedPage> fixedPage =
+          MakeFake<CFakeFixedPage>(name + u".fpage", ownMarkup ? script.pageMarkups[pageIndex] : script.pageMarkup);
       if (pageIndex < static_cast<int>(script.pageTickets.size()) && !script.pageTickets[pageIndex].empty()) {
         fixedPage->SetPrintTicket(TicketPart(script.pageTickets[pageIndex], name + u"_PT.xml"));
       }

@@ -32,6 +32,9 @@ struct WatermarkJobScript {
   std::vector<std::u16string> documentTickets;  // by document, from 0
   std::vector<std::u16string> pageTickets;      // by page of the job, from 0
   std::string pageMarkup = kSamplePage;
+  // Markup by page of the job, from 0; a page beyond it or with an empty
+  // entry has pageMarkup.
+  std::vector<std::string> pageMarkups;
 };
 
 class CWatermarkJob {

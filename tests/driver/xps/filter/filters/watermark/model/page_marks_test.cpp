@@ -18,7 +18,7 @@ using PageMarks = WatermarkModelTest;
 
 CWatermark* MarkOf(CPageMarks& marks, IXMLDOMDocument2* ticket, bool firstPage = true) {
   CWatermark* watermark = nullptr;
-  EXPECT_EQ(marks.GetPageWatermark(ticket, firstPage, &watermark), S_OK);
+  EXPECT_EQ(marks.GetPageWatermark(ticket, firstPage, nullptr, &watermark), S_OK);
   return watermark;
 }
 
@@ -67,9 +67,9 @@ TEST_F(PageMarks, FirstPageOnlyIsDecidedBeforeAnythingIsBuilt) {
   CPageMarks marks(&resolution_);
   EXPECT_EQ(MarkOf(marks, ticket, false), nullptr);
   CWatermark* watermark = nullptr;
-  EXPECT_EQ(marks.GetPageWatermark(ticket, true, &watermark), E_INVALIDARG);
+  EXPECT_EQ(marks.GetPageWatermark(ticket, true, nullptr, &watermark), E_INVALIDARG);
   EXPECT_EQ(watermark, nullptr);
-  EXPECT_EQ(marks.GetPageWatermark(ticket, true, &watermark), E_INVALIDARG) << "remembered";
+  EXPECT_EQ(marks.GetPageWatermark(ticket, true, nullptr, &watermark), E_INVALIDARG) << "remembered";
   EXPECT_EQ(MarkOf(marks, ticket, false), nullptr);
 }
 
@@ -97,11 +97,11 @@ TEST_F(PageMarks, AnswerWhatCreatingThePagesWatermarkAnswers) {
     const HRESULT expected = CreatePageWatermark(&resolution_, ticket, &created);
     for (int page = 0; page < 2; ++page) {
       CWatermark* watermark = nullptr;
-      EXPECT_EQ(marks.GetPageWatermark(ticket, true, &watermark), expected);
+      EXPECT_EQ(marks.GetPageWatermark(ticket, true, nullptr, &watermark), expected);
       EXPECT_EQ(watermark != nullptr, SUCCEEDED(expected));
     }
   }
-  EXPECT_EQ(marks.GetPageWatermark(nullptr, true, nullptr), E_POINTER);
+  EXPECT_EQ(marks.GetPageWatermark(nullptr, true, nullptr, nullptr), E_POINTER);
 }
 
 // More distinct settings than the tables keep: each page still gets the
