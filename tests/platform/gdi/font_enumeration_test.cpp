@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <set>
@@ -162,17 +165,38 @@ TEST(FontEnumerationTest, EveryFamilyComesInTheOrderOfTheThreadsLanguage) {
 }
 
 // Without a language of the thread's, the process locale's decides, as
-// fontconfig reads it once a process. Run by the tests below this file's
-// folder with FC_LANG set; skipped without it.
+// fontconfig reads it once a process: the test runs itself again in a
+// process of its own for each locale, with FC_LANG set.
 TEST(FontEnumerationTest, WithoutALanguageTheProcessLocaleDecides) {
   const char* locale = std::getenv("FC_LANG");
   const char* expected = std::getenv("XPSWM_EXPECTED_FIRST_FAMILY");
-  if (!locale || !expected) GTEST_SKIP() << "run with FC_LANG and XPSWM_EXPECTED_FIRST_FAMILY";
-  ASSERT_TRUE(SetThreadTextLanguage(nullptr));
-  CTestDisplay display;
-  const std::vector<std::u16string> families = EveryFamily(display.Get());
-  ASSERT_FALSE(families.empty());
-  EXPECT_EQ(std::string(families.front().begin(), families.front().end()), expected) << locale;
+  if (locale && expected) {
+    ASSERT_TRUE(SetThreadTextLanguage(nullptr));
+    CTestDisplay display;
+    const std::vector<std::u16string> families = EveryFamily(display.Get());
+    ASSERT_FALSE(families.empty());
+    EXPECT_EQ(std::string(families.front().begin(), families.front().end()), expected) << locale;
+    return;
+  }
+  const struct {
+    const char* locale;
+    const char* family;
+  } cases[] = {{"zh-cn", "XPSWM Han SC"}, {"zh-tw", "XPSWM Han TC"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setenv("FC_LANG", c.locale, 1);
+      setenv("XPSWM_EXPECTED_FIRST_FAMILY", c.family, 1);
+      execl("/proc/self/exe", "platform_gdi_tests", "--gtest_filter=FontEnumerationTest.WithoutALanguageTheProcessLocaleDecides",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
 }
 
 TEST(FontEnumerationTest, MalformedLanguageIsRefusedAndKeepsTheSetting) {
