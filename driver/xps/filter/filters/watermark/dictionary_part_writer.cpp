@@ -1,9 +1,9 @@
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/filters/watermark/watermark.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/unique_part_name.h"
 #include "driver/xps/filter/markup/utf8_converter.h"
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "driver/xps/filter/framework/exception_guard.h"
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/framework/print_read_sequential_stream.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
 #include "platform/com/object.h"
