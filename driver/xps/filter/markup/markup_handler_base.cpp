@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "driver/xps/filter/common/utf8_converter.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
 
 CMarkupHandlerBase::CMarkupHandlerBase() : bytes_(new (std::nothrow) BYTE[kBufferSize]) {
   if (!bytes_) ThrowHResult(E_OUTOFMEMORY);

@@ -1,6 +1,6 @@
-#include "driver/xps/filter/markup/utf8_stream_writer.h"
+#include "driver/xps/filter/common/utf8_stream_writer.h"
 
-#include "driver/xps/filter/markup/utf8_converter.h"
+#include "driver/xps/filter/common/utf8_converter.h"
 
 HRESULT WriteUtf8ToSequentialStream(CWideBuffer* buffer, ISequentialStream* stream) {
   if (!buffer || !stream) return E_POINTER;
