@@ -31,9 +31,9 @@
 class CResourceCache;
 class CWideBuffer;
 
-class CWatermark {
+class CWatermark : public CDictionaryMarkupSource {
  public:
-  virtual ~CWatermark();
+  ~CWatermark() override;
   CWatermark(const CWatermark&) = delete;
   CWatermark& operator=(const CWatermark&) = delete;
 
@@ -42,7 +42,7 @@ class CWatermark {
   // when the markup does not parse (the element prepared before stays).
   virtual HRESULT PreparePageMarkup() = 0;
   // The same for the content of the resource-dictionary part.
-  virtual HRESULT PrepareDictionaryMarkup() = 0;
+  HRESULT PrepareDictionaryMarkup() override = 0;
   // Makes sure the parts the page markup needs exist in the package (written
   // once per key and job through cache) and are attached to page, and
   // remembers their names for the markup. E_POINTER for a null argument;
@@ -51,7 +51,7 @@ class CWatermark {
   // The serialisation of the element prepared last (a new string the caller
   // frees). E_POINTER for a null out; E_PENDING before any successful
   // prepare.
-  virtual HRESULT GetMarkup(BSTR* markup);
+  HRESULT GetMarkup(BSTR* markup) override;
 
   // The watermark's own copy of its parameters.
   const WatermarkParams& Params() const { return params_; }
