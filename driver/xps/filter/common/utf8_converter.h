@@ -30,3 +30,16 @@ class CUtf8Converter {
   CWideBuffer* source_;
   std::unique_ptr<BYTE[]> bytes_;
 };
+
+// Converts source's text and hands the bytes to write, a callable
+// HRESULT(const BYTE* bytes, ULONG count): the conversion's failure, or what
+// write returns. Throws like the converter for a null source.
+template <typename Write>
+HRESULT WriteAsUtf8(CWideBuffer* source, Write&& write) {
+  CUtf8Converter converter(source);
+  const BYTE* bytes = nullptr;
+  ULONG count = 0;
+  const HRESULT hr = converter.Convert(&bytes, &count);
+  if (FAILED(hr)) return hr;
+  return write(bytes, count);
+}

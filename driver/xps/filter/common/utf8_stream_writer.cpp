@@ -4,10 +4,5 @@
 
 HRESULT WriteUtf8ToSequentialStream(CWideBuffer* buffer, ISequentialStream* stream) {
   if (!buffer || !stream) return E_POINTER;
-  CUtf8Converter converter(buffer);
-  const BYTE* bytes = nullptr;
-  ULONG count = 0;
-  const HRESULT hr = converter.Convert(&bytes, &count);
-  if (FAILED(hr)) return hr;
-  return stream->Write(bytes, count, nullptr);
+  return WriteAsUtf8(buffer, [stream](const BYTE* bytes, ULONG count) { return stream->Write(bytes, count, nullptr); });
 }

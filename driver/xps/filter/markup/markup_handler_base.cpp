@@ -13,12 +13,9 @@ CMarkupHandlerBase::CMarkupHandlerBase() : bytes_(new (std::nothrow) BYTE[kBuffe
 
 HRESULT CMarkupHandlerBase::WriteText(CWideBuffer* buffer, IPrintWriteStream* stream) {
   if (!buffer || !stream) return E_POINTER;
-  CUtf8Converter converter(buffer);
-  const BYTE* bytes = nullptr;
-  ULONG count = 0;
-  const HRESULT hr = converter.Convert(&bytes, &count);
-  if (FAILED(hr)) return hr;
-  return WriteUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count), stream);
+  return WriteAsUtf8(buffer, [&](const BYTE* bytes, ULONG count) {
+    return WriteUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count), stream);
+  });
 }
 
 HRESULT CMarkupHandlerBase::WriteUtf8(std::string_view bytes, IPrintWriteStream* stream) {

@@ -33,13 +33,10 @@ HRESULT CDictionaryPartWriter::Write(IUnknown* part, IPrintWriteStream* stream) 
   return GuardedCall([&] {
     CWideBuffer text;
     text.Assign(markup.Get());
-    CUtf8Converter converter(&text);
-    const BYTE* bytes = nullptr;
-    ULONG count = 0;
-    HRESULT converted = converter.Convert(&bytes, &count);
-    if (FAILED(converted)) return converted;
-    ULONG written = 0;
-    return stream->WriteBytes(bytes, count, &written);
+    return WriteAsUtf8(&text, [stream](const BYTE* bytes, ULONG count) {
+      ULONG written = 0;
+      return stream->WriteBytes(bytes, count, &written);
+    });
   });
 }
 
