@@ -56,6 +56,9 @@ class CHostPartBase {
   HRESULT GetStreamOf(IPrintReadStream** stream);
   HRESULT GetCompressionOf(EXpsCompressionOptions* compression);
   HRESULT SetCompressionOf(EXpsCompressionOptions compression);
+  // The content type a resource part is written with; kind names the part
+  // in the refusal of an empty type.
+  HRESULT SetContentTypeOf(BSTR contentType, const char* kind);
 
   // Called before every change to the part. Throws CHostError (usage,
   // E_UNEXPECTED) once the part has been sent: what the output holds can no
