@@ -15,7 +15,7 @@
 namespace {
 
 // Who frees what: each wrapper owns one HarfBuzz reference and drops it.
-using InputPtr = HbPtr<hb_subset_input_t, hb_subset_input_destroy>;
+using InputPtr = OwnedHandle<hb_subset_input_t, hb_subset_input_destroy>;
 
 // Glyph runs name their glyphs by index and are never shaped again by the
 // reader of the document, so layout tables only cost space; dropping them
