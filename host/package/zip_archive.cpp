@@ -13,24 +13,17 @@
 
 #include "host/package/host_error.h"
 #include "host/package/part_limits.h"
+#include "host/package/zip_format.h"
 
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kEndSize = 22;
 constexpr std::size_t kZip64EndSize = 56;
 constexpr std::size_t kZip64LocatorSize = 20;
 constexpr std::size_t kMaxCommentSize = 0xFFFF;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kEncryptedFlag = 1 << 0;
 constexpr std::uint16_t kDataDescriptorFlag = 1 << 3;
-constexpr std::uint32_t kInZip64Extra32 = 0xFFFFFFFF;
 constexpr std::uint16_t kInZip64Extra16 = 0xFFFF;
 // Large enough for any central directory record (three 16-bit lengths).
 constexpr std::size_t kDirectoryChunk = 256 * 1024;
@@ -78,7 +71,7 @@ bool ReadZip64Extra(const BYTE* extra, std::size_t length, bool wantLocalHeader,
       std::size_t used = 0;
       for (std::uint64_t* value : {&sizes->size, &sizes->compressedSize, &sizes->localHeader}) {
         if (value == &sizes->localHeader && !wantLocalHeader) break;
-        if (*value != kInZip64Extra32) continue;
+        if (*value != kZip64Marker32) continue;
         if (used + 8 > size) return false;
         *value = Get64(field + used);
         used += 8;
@@ -87,8 +80,8 @@ bool ReadZip64Extra(const BYTE* extra, std::size_t length, bool wantLocalHeader,
     }
     at += 4 + size;
   }
-  return sizes->size != kInZip64Extra32 && sizes->compressedSize != kInZip64Extra32 &&
-         (!wantLocalHeader || sizes->localHeader != kInZip64Extra32);
+  return sizes->size != kZip64Marker32 && sizes->compressedSize != kZip64Marker32 &&
+         (!wantLocalHeader || sizes->localHeader != kZip64Marker32);
 }
 
 // Whether the compressed bytes of item can hold the content it declares: a
@@ -221,8 +214,8 @@ void CZipArchive::ReadCentralDirectory(std::uint64_t offset, std::uint64_t size,
     names_.push_back('\0');
 
     ItemSizes sizes{Get32(header + 24), Get32(header + 20), Get32(header + 42)};
-    if ((sizes.size == kInZip64Extra32 || sizes.compressedSize == kInZip64Extra32 ||
-         sizes.localHeader == kInZip64Extra32) &&
+    if ((sizes.size == kZip64Marker32 || sizes.compressedSize == kZip64Marker32 ||
+         sizes.localHeader == kZip64Marker32) &&
         !ReadZip64Extra(header + kCentralHeaderSize + nameLength, extraLength, true, &sizes)) {
       Inconsistent(std::string(itemName) + ": its Zip64 extra field lacks a size");
     }
@@ -294,7 +287,7 @@ std::unique_ptr<CZipItemReader> CZipArchive::Open(std::size_t index, bool raw) c
   }
   if (!(flags & kDataDescriptorFlag)) {
     ItemSizes sizes{Get32(header + 22), Get32(header + 18), 0};
-    if ((sizes.size == kInZip64Extra32 || sizes.compressedSize == kInZip64Extra32) &&
+    if ((sizes.size == kZip64Marker32 || sizes.compressedSize == kZip64Marker32) &&
         !ReadZip64Extra(nameAndExtra.data() + nameLength, extraLength, false, &sizes)) {
       mismatch("the local header's Zip64 extra field lacks a size");
     }

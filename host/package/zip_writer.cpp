@@ -8,19 +8,13 @@
 #include <stdexcept>
 
 #include "host/package/host_error.h"
+#include "host/package/zip_format.h"
 
 namespace {
 
-constexpr std::uint32_t kLocalHeaderSignature = 0x04034b50;
-constexpr std::uint32_t kCentralHeaderSignature = 0x02014b50;
-constexpr std::uint32_t kEndSignature = 0x06054b50;
-constexpr std::uint32_t kZip64EndSignature = 0x06064b50;
-constexpr std::uint32_t kZip64LocatorSignature = 0x07064b50;
-constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint16_t kVersionDefault = 20;  // deflate, folders
 constexpr std::uint16_t kVersionZip64 = 45;
 constexpr std::uint16_t kFlagUtf8Name = 0x0800;
-constexpr std::uint32_t kSaturated = 0xFFFFFFFFu;
 constexpr std::size_t kChunk = 1 << 16;
 
 // Little-endian fields, appended to a header under construction.
@@ -124,8 +118,8 @@ std::uint64_t CZipWriter::WriteLocalHeader(const Item& item, bool zip64) {
   header.U16(item.dosDate);
   const std::uint64_t crcOffset = item.offset + 14;
   header.U32(item.crc);
-  header.U32(zip64 ? kSaturated : item.compressedSize);
-  header.U32(zip64 ? kSaturated : item.size);
+  header.U32(zip64 ? kZip64Marker32 : item.compressedSize);
+  header.U32(zip64 ? kZip64Marker32 : item.size);
   header.U16(item.name.size());
   header.U16(zip64 ? 20 : 0);
   header.Bytes(item.name);
@@ -152,9 +146,9 @@ void CZipWriter::CompleteLocalHeader(const Item& item, std::uint64_t crcOffset, 
   CHeader sizes;
   sizes.U64(item.size);
   sizes.U64(item.compressedSize);
-  // The Zip64 extra field's sizes follow the fixed header (30 bytes), the
-  // name and the extra field's own four-byte header.
-  file_.Patch(item.offset + 30 + item.name.size() + 4, sizes.Data().data(), sizes.Data().size());
+  // The Zip64 extra field's sizes follow the fixed header, the name and the
+  // extra field's own four-byte header.
+  file_.Patch(item.offset + kLocalHeaderSize + item.name.size() + 4, sizes.Data().data(), sizes.Data().size());
 }
 
 void CZipWriter::AddItem(std::string_view name, CByteSource& source, ZipCompression compression,
@@ -244,15 +238,15 @@ void CZipWriter::AddCentralHeader(const Item& item) {
   header.U16(item.dosTime);
   header.U16(item.dosDate);
   header.U32(item.crc);
-  header.U32(Fits(item.compressedSize) ? item.compressedSize : kSaturated);
-  header.U32(Fits(item.size) ? item.size : kSaturated);
+  header.U32(Fits(item.compressedSize) ? item.compressedSize : kZip64Marker32);
+  header.U32(Fits(item.size) ? item.size : kZip64Marker32);
   header.U16(item.name.size());
   header.U16(zip64 ? extra.Data().size() + 4 : 0);
   header.U16(0);  // comment
   header.U16(0);  // disk
   header.U16(0);  // internal attributes
   header.U32(0);  // external attributes
-  header.U32(Fits(item.offset) ? item.offset : kSaturated);
+  header.U32(Fits(item.offset) ? item.offset : kZip64Marker32);
   header.Bytes(item.name);
   if (zip64) {
     header.U16(kZip64ExtraId);
@@ -308,8 +302,8 @@ void CZipWriter::Finish() {
   end.U16(0);
   end.U16(zip64 ? 0xFFFF : count);
   end.U16(zip64 ? 0xFFFF : count);
-  end.U32(zip64 ? kSaturated : directorySize);
-  end.U32(zip64 ? kSaturated : directoryOffset);
+  end.U32(zip64 ? kZip64Marker32 : directorySize);
+  end.U32(zip64 ? kZip64Marker32 : directoryOffset);
   end.U16(0);
   file_.Write(end.Data().data(), end.Data().size());
   file_.Flush();

@@ -15,6 +15,13 @@
 //   central directory (one header per item, with its local header's offset)
 //   [Zip64 end of central directory record, Zip64 locator]
 //   end of central directory record
+//
+// Written here over zlib rather than with minizip: minizip (1.1) keeps the
+// whole central directory in memory, about a hundred bytes an item, where
+// this writer spools it to a temporary file; it writes no Zip64 end records
+// for more than 65,535 items when the offsets still fit, which readers that
+// trust the classic count refuse; and its format limits cannot be lowered,
+// so the Zip64 paths could be tested only with archives over 4 GiB.
 
 #include <cstdint>
 #include <cstdio>

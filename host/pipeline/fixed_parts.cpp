@@ -21,26 +21,6 @@ namespace {
 CHostXpsDocument::CHostXpsDocument(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> root)
     : job_(std::move(job)), root_(std::move(root)) {}
 
-HRESULT CHostXpsDocument::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  *object = nullptr;
-  if (IsEqualGUID(riid, IID_IHostPart)) {
-    *object = static_cast<IHostPart*>(this);
-  } else if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IXpsDocument)) {
-    *object = static_cast<IXpsDocument*>(this);
-  } else {
-    return E_NOINTERFACE;
-  }
-  AddRef();
-  return S_OK;
-}
-
-ULONG CHostXpsDocument::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT CHostXpsDocument::GetThumbnail(IPartThumbnail** thumbnail) {
   if (!thumbnail) return E_POINTER;
   *thumbnail = nullptr;

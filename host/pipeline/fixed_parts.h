@@ -7,13 +7,9 @@
 
 #include "host/pipeline/host_part.h"
 
-class CHostXpsDocument final : public IXpsDocument, public IHostPart {
+class CHostXpsDocument final : public CHostObject<IXpsDocument> {
  public:
   CHostXpsDocument(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> root);
-
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override;
 
   // The package thumbnail; HRESULT_FROM_WIN32(ERROR_NOT_FOUND) without one.
   HRESULT GetThumbnail(IPartThumbnail** thumbnail) override;
@@ -27,7 +23,6 @@ class CHostXpsDocument final : public IXpsDocument, public IHostPart {
 
   std::shared_ptr<CJobContext> job_;
   std::shared_ptr<PartRecord> root_;
-  std::atomic<ULONG> references_{1};
 };
 
 // GetPrintTicket and SetPrintTicket over a record, for the three kinds that

@@ -81,3 +81,13 @@ void CHostPartBase::BeginChange(const char* change) {
   }
   job_->Registry().KeepChanged(record_);
 }
+
+HRESULT CHostPartBase::SetContentTypeOf(BSTR contentType, const char* kind) {
+  return HostCall(*job_, [&] {
+    const std::string text = Utf8FromWide(contentType);
+    if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty " + kind + " content type");
+    BeginChange("its content type");
+    record_->contentType = text;
+    return S_OK;
+  });
+}

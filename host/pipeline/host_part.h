@@ -9,12 +9,11 @@
 // it. Objects start with one reference, the creator's; any thread may add
 // and release references, everything else runs on the job's thread.
 
-#include <atomic>
 #include <memory>
 
 #include "host/package/part_record.h"
 #include "host/pipeline/job_context.h"
-#include "platform/com/unknown.h"
+#include "platform/com/object.h"
 #include "platform/pipeline/xps_parts.h"
 
 class IHostPart : public IUnknown {
@@ -28,6 +27,24 @@ XPSWM_DECLARE_IID(IHostPart, IID_IHostPart);
 // object is not one of the host's parts.
 std::shared_ptr<PartRecord> RecordOf(IUnknown* object);
 
+// An object of the host that answers IHostPart beside its own interface
+// chain, with the chain's one reference count for both.
+template <typename Interface>
+class CHostObject : public CPlatformObject<Interface>, public IHostPart {
+ public:
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    return CPlatformObject<Interface>::QueryInterface(riid, object);
+  }
+  ULONG AddRef() override { return CPlatformObject<Interface>::AddRef(); }
+  ULONG Release() override { return CPlatformObject<Interface>::Release(); }
+
+ protected:
+  void* InterfaceFor(REFIID riid) override {
+    if (IsEqualGUID(riid, IID_IHostPart)) return static_cast<IHostPart*>(this);
+    return CPlatformObject<Interface>::InterfaceFor(riid);
+  }
+};
+
 // IPartBase over a record, for every kind of part.
 class CHostPartBase {
  protected:
@@ -39,6 +56,9 @@ class CHostPartBase {
   HRESULT GetStreamOf(IPrintReadStream** stream);
   HRESULT GetCompressionOf(EXpsCompressionOptions* compression);
   HRESULT SetCompressionOf(EXpsCompressionOptions compression);
+  // The content type a resource part is written with; kind names the part
+  // in the refusal of an empty type.
+  HRESULT SetContentTypeOf(BSTR contentType, const char* kind);
 
   // Called before every change to the part. Throws CHostError (usage,
   // E_UNEXPECTED) once the part has been sent: what the output holds can no
@@ -51,31 +71,10 @@ class CHostPartBase {
 };
 
 template <typename Interface>
-class CHostPart : public Interface, public IHostPart, protected CHostPartBase {
+class CHostPart : public CHostObject<Interface>, protected CHostPartBase {
  public:
   CHostPart(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> record)
       : CHostPartBase(std::move(job), std::move(record)) {}
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (IsEqualGUID(riid, IID_IHostPart)) {
-      *object = static_cast<IHostPart*>(this);
-    } else if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, IID_IPartBase) ||
-               IsEqualGUID(riid, IidOf<Interface>())) {
-      *object = static_cast<Interface*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT GetUri(BSTR* uri) override { return GetUriOf(uri); }
   HRESULT GetStream(IPrintReadStream** stream) override { return GetStreamOf(stream); }
@@ -86,7 +85,7 @@ class CHostPart : public Interface, public IHostPart, protected CHostPartBase {
 
  protected:
   ~CHostPart() override = default;
-
- private:
-  std::atomic<ULONG> references_{1};
+  bool Answers(REFIID riid) const override {
+    return IsEqualGUID(riid, IID_IPartBase) || CHostObject<Interface>::Answers(riid);
+  }
 };

@@ -20,15 +20,7 @@ HRESULT CHostFontPart::GetFontProperties(BSTR* contentType, EXpsFontOptions* opt
                          contentType);
 }
 
-HRESULT CHostFontPart::SetFontContent(BSTR contentType) {
-  return HostCall(*job_, [&] {
-    const std::string text = Utf8FromWide(contentType);
-    if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty font content type");
-    BeginChange("its content type");
-    record_->contentType = text;
-    return S_OK;
-  });
-}
+HRESULT CHostFontPart::SetFontContent(BSTR contentType) { return SetContentTypeOf(contentType, "font"); }
 
 HRESULT CHostFontPart::SetFontOptions(EXpsFontOptions options) {
   return HostCall(*job_, [&] {
@@ -48,29 +40,13 @@ HRESULT CHostImagePart::GetImageProperties(BSTR* contentType) {
   return CopyContentType(record_->contentType, contentType);
 }
 
-HRESULT CHostImagePart::SetImageContent(BSTR contentType) {
-  return HostCall(*job_, [&] {
-    const std::string text = Utf8FromWide(contentType);
-    if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty image content type");
-    BeginChange("its content type");
-    record_->contentType = text;
-    return S_OK;
-  });
-}
+HRESULT CHostImagePart::SetImageContent(BSTR contentType) { return SetContentTypeOf(contentType, "image"); }
 
 HRESULT CHostThumbnailPart::GetThumbnailProperties(BSTR* contentType) {
   return CopyContentType(record_->contentType, contentType);
 }
 
-HRESULT CHostThumbnailPart::SetThumbnailContent(BSTR contentType) {
-  return HostCall(*job_, [&] {
-    const std::string text = Utf8FromWide(contentType);
-    if (text.empty()) ThrowUsageError(E_INVALIDARG, record_->name + ": an empty thumbnail content type");
-    BeginChange("its content type");
-    record_->contentType = text;
-    return S_OK;
-  });
-}
+HRESULT CHostThumbnailPart::SetThumbnailContent(BSTR contentType) { return SetContentTypeOf(contentType, "thumbnail"); }
 
 IUnknown* CreateResourceObject(std::shared_ptr<CJobContext> job, std::shared_ptr<PartRecord> record) {
   switch (record->kind) {

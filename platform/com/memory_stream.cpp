@@ -5,13 +5,13 @@
 #include <new>
 #include <vector>
 
-#include "platform/com/object.h"
+#include "platform/com/byte_stream.h"
 #include "platform/com/runtime.h"
 #include "platform/com/stream.h"
 
 namespace {
 
-class CMemoryStream final : public CPlatformObject<IStream> {
+class CMemoryStream final : public CByteStream {
  public:
   CMemoryStream() {
     CoFileTimeNow(&created_);
@@ -19,15 +19,9 @@ class CMemoryStream final : public CPlatformObject<IStream> {
   }
 
   HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
-    if (read) *read = 0;
-    if (!buffer && count > 0) return STG_E_INVALIDPOINTER;
-    const std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const std::size_t n = std::min<std::size_t>(count, available);
-    if (n > 0) std::memcpy(buffer, bytes_.data() + position_, n);
-    position_ += n;
-    if (read) *read = static_cast<ULONG>(n);
-    CoFileTimeNow(&accessed_);
-    return n == count ? S_OK : S_FALSE;
+    const HRESULT hr = CByteStream::Read(buffer, count, read);
+    if (SUCCEEDED(hr)) CoFileTimeNow(&accessed_);
+    return hr;
   }
 
   HRESULT Write(const void* buffer, ULONG count, ULONG* written) override {
@@ -45,21 +39,6 @@ class CMemoryStream final : public CPlatformObject<IStream> {
     return S_OK;
   }
 
-  HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
-    LONGLONG base = 0;
-    switch (origin) {
-      case STREAM_SEEK_SET: base = 0; break;
-      case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(position_); break;
-      case STREAM_SEEK_END: base = static_cast<LONGLONG>(bytes_.size()); break;
-      default: return STG_E_INVALIDFUNCTION;
-    }
-    const LONGLONG target = base + move.QuadPart;
-    if (target < 0) return STG_E_INVALIDFUNCTION;
-    position_ = static_cast<std::size_t>(target);
-    if (position) position->QuadPart = position_;
-    return S_OK;
-  }
-
   HRESULT SetSize(ULARGE_INTEGER size) override {
     try {
       bytes_.resize(static_cast<std::size_t>(size.QuadPart));
@@ -69,29 +48,9 @@ class CMemoryStream final : public CPlatformObject<IStream> {
     return S_OK;
   }
 
-  HRESULT CopyTo(IStream* target, ULARGE_INTEGER count, ULARGE_INTEGER* read,
-                 ULARGE_INTEGER* written) override {
-    if (!target) return STG_E_INVALIDPOINTER;
-    const std::size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<ULONGLONG>(count.QuadPart, available));
-    ULONGLONG done = 0;
-    const HRESULT hr = WriteAllToStream(target, bytes_.data() + position_, n, &done);
-    position_ += n;
-    if (read) read->QuadPart = n;
-    if (written) written->QuadPart = done;
-    return FAILED(hr) ? hr : S_OK;
-  }
-
-  HRESULT Commit(DWORD) override { return S_OK; }
-  HRESULT Revert() override { return S_OK; }
-  HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-  HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-
-  HRESULT Stat(STATSTG* stat, DWORD) override {
-    if (!stat) return STG_E_INVALIDPOINTER;
-    std::memset(stat, 0, sizeof(*stat));
-    stat->type = STGTY_STREAM;
-    stat->cbSize.QuadPart = bytes_.size();
+  HRESULT Stat(STATSTG* stat, DWORD flags) override {
+    const HRESULT hr = CByteStream::Stat(stat, flags);
+    if (FAILED(hr)) return hr;
     stat->mtime = modified_;
     stat->ctime = created_;
     stat->atime = accessed_;
@@ -115,13 +74,13 @@ class CMemoryStream final : public CPlatformObject<IStream> {
   }
 
  protected:
-  bool Answers(REFIID riid) const override {
-    return IsEqualGUID(riid, IID_IStream) || IsEqualGUID(riid, IID_ISequentialStream);
+  HRESULT Content(std::span<const BYTE>* bytes) override {
+    *bytes = bytes_;
+    return S_OK;
   }
 
  private:
   std::vector<BYTE> bytes_;
-  std::size_t position_ = 0;
   FILETIME created_{}, modified_{}, accessed_{};
 };
 

@@ -10,22 +10,12 @@
 #include <memory>
 
 #include "platform/fontpackage/fontpackage.h"
+#include "platform/uniscribe/harfbuzz_handles.h"
 
 namespace {
 
 // Who frees what: each wrapper owns one HarfBuzz reference and drops it.
-struct BlobRelease {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct FaceRelease {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct InputRelease {
-  void operator()(hb_subset_input_t* input) const { hb_subset_input_destroy(input); }
-};
-using BlobPtr = std::unique_ptr<hb_blob_t, BlobRelease>;
-using FacePtr = std::unique_ptr<hb_face_t, FaceRelease>;
-using InputPtr = std::unique_ptr<hb_subset_input_t, InputRelease>;
+using InputPtr = OwnedHandle<hb_subset_input_t, hb_subset_input_destroy>;
 
 // Glyph runs name their glyphs by index and are never shaped again by the
 // reader of the document, so layout tables only cost space; dropping them
@@ -108,10 +98,10 @@ ULONG CreateFontPackage(const BYTE* source, ULONG sourceSize, BYTE** package, UL
   if (result != FONTPACKAGE_OK) return result;
 
   // The blob borrows the caller's bytes for the length of this call only.
-  BlobPtr blob(hb_blob_create_or_fail(reinterpret_cast<const char*>(source), sourceSize,
+  HbBlobPtr blob(hb_blob_create_or_fail(reinterpret_cast<const char*>(source), sourceSize,
                                       HB_MEMORY_MODE_READONLY, nullptr, nullptr));
   if (!blob) return FONTPACKAGE_E_OUT_OF_MEMORY;
-  FacePtr face(hb_face_create(blob.get(), 0));
+  HbFacePtr face(hb_face_create(blob.get(), 0));
   const unsigned glyphCount = hb_face_get_glyph_count(face.get());
   if (glyphCount == 0) return FONTPACKAGE_E_BAD_FONT;
 
@@ -119,9 +109,9 @@ ULONG CreateFontPackage(const BYTE* source, ULONG sourceSize, BYTE** package, UL
   result = PlanSubset(keepList, keepCount, glyphCount, input);
   if (result != FONTPACKAGE_OK) return result;
 
-  FacePtr subset(hb_subset_or_fail(face.get(), input.get()));
+  HbFacePtr subset(hb_subset_or_fail(face.get(), input.get()));
   if (!subset) return FONTPACKAGE_E_SUBSET_FAILED;
-  BlobPtr bytes(hb_face_reference_blob(subset.get()));
+  HbBlobPtr bytes(hb_face_reference_blob(subset.get()));
   unsigned length = 0;
   const char* data = hb_blob_get_data(bytes.get(), &length);
   if (!data || length == 0) return FONTPACKAGE_E_SUBSET_FAILED;

@@ -17,14 +17,11 @@
 #include "platform/gdi/wide_text.h"
 #include "platform/gdiplus/measuring_font.h"
 #include "platform/gdiplus/objects.h"
+#include "platform/uniscribe/harfbuzz_handles.h"
 
 namespace {
 
 // Who frees what: the wrapper owns one HarfBuzz reference and drops it.
-struct HbBufferRelease {
-  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
-};
-using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferRelease>;
 
 // A run of text in one script: characters of the common and inherited
 // scripts (spaces, digits, punctuation, combining marks) join the run they

@@ -5,18 +5,11 @@
 
 #include "platform/gdi/bounded_cache.h"
 #include "platform/gdi/font_face_blob.h"
+#include "platform/uniscribe/harfbuzz_handles.h"
 
 namespace {
 
 // Who frees what: each wrapper owns one HarfBuzz reference and drops it.
-struct HbBlobRelease {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
-struct HbFaceRelease {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-using HbBlobPtr = std::unique_ptr<hb_blob_t, HbBlobRelease>;
-using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceRelease>;
 
 // A kept font holds its face, through its blob, so the face's address is
 // not reused while it is a key.

@@ -167,6 +167,16 @@ int Convert(Unit* out, int capacity, Walk walk) {
   return needed;
 }
 
+// The number of units a conversion reads: length as given, or for -1 the
+// units up to and including the terminator, which converts too.
+template <typename Unit>
+std::size_t SourceLength(const Unit* source, int length) {
+  if (length != -1) return static_cast<std::size_t>(length);
+  std::size_t units = 0;
+  while (source[units] != 0) ++units;
+  return units + 1;
+}
+
 }  // namespace
 
 int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength, LPSTR bytes,
@@ -174,12 +184,7 @@ int WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, int wideLength
   if (const DWORD error = CheckArguments(codePage, wide, wideLength, bytes, byteCapacity)) return Fail(error);
   if ((flags & ~WC_ERR_INVALID_CHARS) != 0) return Fail(ERROR_INVALID_FLAGS);
   if (defaultChar || usedDefaultChar) return Fail(ERROR_INVALID_PARAMETER);
-  std::size_t length = static_cast<std::size_t>(wideLength);
-  if (wideLength == -1) {
-    length = 0;
-    while (wide[length] != 0) ++length;
-    ++length;  // the terminator converts too
-  }
+  const std::size_t length = SourceLength(wide, wideLength);
   const bool strict = (flags & WC_ERR_INVALID_CHARS) != 0;
   return Convert(bytes, byteCapacity,
                  [&](CUnitSink<char>& sink) { return EncodeUtf8(wide, length, strict, sink); });
@@ -190,12 +195,7 @@ int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR bytes, int byteLength
   if (const DWORD error = CheckArguments(codePage, bytes, byteLength, wide, wideCapacity)) return Fail(error);
   if ((flags & ~MB_ERR_INVALID_CHARS) != 0) return Fail(ERROR_INVALID_FLAGS);
   const auto* source = reinterpret_cast<const unsigned char*>(bytes);
-  std::size_t length = static_cast<std::size_t>(byteLength);
-  if (byteLength == -1) {
-    length = 0;
-    while (source[length] != 0) ++length;
-    ++length;  // the terminator converts too
-  }
+  const std::size_t length = SourceLength(source, byteLength);
   const bool strict = (flags & MB_ERR_INVALID_CHARS) != 0;
   return Convert(wide, wideCapacity,
                  [&](CUnitSink<WCHAR>& sink) { return DecodeUtf8(source, length, strict, sink); });

@@ -11,10 +11,6 @@
 #include "platform/uniscribe/shaping_font.h"
 #include "platform/uniscribe/usp.h"
 
-struct HbBufferDeleter {
-  void operator()(hb_buffer_t* buffer) const { hb_buffer_destroy(buffer); }
-};
-using HbBufferPtr = std::unique_ptr<hb_buffer_t, HbBufferDeleter>;
 
 // A shaped run in the platform's form.
 struct ShapedRun {

@@ -26,9 +26,6 @@ ShapingFontCache& Cache() {
   return cache;
 }
 
-struct HbBlobDeleter {
-  void operator()(hb_blob_t* blob) const { hb_blob_destroy(blob); }
-};
 
 }  // namespace
 
@@ -40,7 +37,7 @@ std::shared_ptr<const CShapingFont> CShapingFont::For(const CRealisedFont& font)
 
 std::shared_ptr<const CShapingFont> CShapingFont::Make(const CRealisedFont& font) {
   std::shared_ptr<CShapingFont> made(new CShapingFont());
-  const std::unique_ptr<hb_blob_t, HbBlobDeleter> blob(CreateFaceBlob(font.Face()));
+  const HbBlobPtr blob(CreateFaceBlob(font.Face()));
   if (!blob) throw std::bad_alloc();
   made->face_.reset(hb_face_create(blob.get(), static_cast<unsigned>(font.CollectionIndex())));
   made->font_.reset(hb_font_create(made->face_.get()));

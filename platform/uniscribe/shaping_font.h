@@ -16,15 +16,8 @@
 #include <memory>
 
 #include "platform/gdi/realised_font.h"
+#include "platform/uniscribe/harfbuzz_handles.h"
 
-struct HbFaceDeleter {
-  void operator()(hb_face_t* face) const { hb_face_destroy(face); }
-};
-struct HbFontDeleter {
-  void operator()(hb_font_t* font) const { hb_font_destroy(font); }
-};
-using HbFacePtr = std::unique_ptr<hb_face_t, HbFaceDeleter>;
-using HbFontPtr = std::unique_ptr<hb_font_t, HbFontDeleter>;
 
 class CShapingFont {
  public:

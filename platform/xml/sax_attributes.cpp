@@ -31,20 +31,21 @@ HRESULT CSaxAttributes::getName(int index, const WCHAR** uri, int* uriLength, co
   return S_OK;
 }
 
-HRESULT CSaxAttributes::getQName(int index, const WCHAR** qName, int* qNameLength) {
-  if (!qName || !qNameLength) return E_POINTER;
+HRESULT CSaxAttributes::HandField(int index, std::u16string SaxAttribute::*field, const WCHAR** chars,
+                                   int* length) const {
+  if (!chars || !length) return E_POINTER;
   const SaxAttribute* item = At(index);
   if (!item) return E_INVALIDARG;
-  Hand(item->qName, qName, qNameLength);
+  Hand(item->*field, chars, length);
   return S_OK;
 }
 
+HRESULT CSaxAttributes::getQName(int index, const WCHAR** qName, int* qNameLength) {
+  return HandField(index, &SaxAttribute::qName, qName, qNameLength);
+}
+
 HRESULT CSaxAttributes::getValue(int index, const WCHAR** value, int* valueLength) {
-  if (!value || !valueLength) return E_POINTER;
-  const SaxAttribute* item = At(index);
-  if (!item) return E_INVALIDARG;
-  Hand(item->value, value, valueLength);
-  return S_OK;
+  return HandField(index, &SaxAttribute::value, value, valueLength);
 }
 
 HRESULT CSaxAttributes::getValueFromQName(const WCHAR* qName, int qNameLength, const WCHAR** value,

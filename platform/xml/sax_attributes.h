@@ -33,6 +33,8 @@ class CSaxAttributes final : public CPlatformObject<ISAXAttributes> {
 
  private:
   const SaxAttribute* At(int index) const;
+  // One text field of the attribute at index, for getQName and getValue.
+  HRESULT HandField(int index, std::u16string SaxAttribute::*field, const WCHAR** chars, int* length) const;
 
   std::vector<SaxAttribute> items_;
 };

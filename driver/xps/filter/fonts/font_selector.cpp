@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/fonts/last_error.h"
 #include "driver/xps/filter/fonts/text_shaper.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 
 namespace {
 

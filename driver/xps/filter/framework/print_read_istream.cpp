@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "platform/com/runtime.h"
 
 namespace {

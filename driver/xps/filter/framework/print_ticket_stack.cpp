@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/framework/print_read_istream.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 #include "driver/xps/filter/printticket/ticket_merge.h"

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "driver/xps/filter/framework/exception_guard.h"
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/framework/os_version.h"
 #include "driver/xps/filter/framework/scoped_variant.h"
 #include "platform/com/runtime.h"

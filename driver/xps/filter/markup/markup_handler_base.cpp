@@ -4,8 +4,8 @@
 #include <limits>
 #include <new>
 
+#include "driver/xps/filter/common/utf8_converter.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
 
 CMarkupHandlerBase::CMarkupHandlerBase() : bytes_(new (std::nothrow) BYTE[kBufferSize]) {
   if (!bytes_) ThrowHResult(E_OUTOFMEMORY);
@@ -13,12 +13,9 @@ CMarkupHandlerBase::CMarkupHandlerBase() : bytes_(new (std::nothrow) BYTE[kBuffe
 
 HRESULT CMarkupHandlerBase::WriteText(CWideBuffer* buffer, IPrintWriteStream* stream) {
   if (!buffer || !stream) return E_POINTER;
-  CUtf8Converter converter(buffer);
-  const BYTE* bytes = nullptr;
-  ULONG count = 0;
-  const HRESULT hr = converter.Convert(&bytes, &count);
-  if (FAILED(hr)) return hr;
-  return WriteUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count), stream);
+  return WriteAsUtf8(buffer, [&](const BYTE* bytes, ULONG count) {
+    return WriteUtf8(std::string_view(reinterpret_cast<const char*>(bytes), count), stream);
+  });
 }
 
 HRESULT CMarkupHandlerBase::WriteUtf8(std::string_view bytes, IPrintWriteStream* stream) {

@@ -2,12 +2,12 @@
 
 #include <optional>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/sys_string.h"
+#include "driver/xps/filter/common/utf8_converter.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/attribute_escape.h"
 #include "driver/xps/filter/markup/page_markup_source.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
 
 namespace {
 

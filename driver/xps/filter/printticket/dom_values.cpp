@@ -14,6 +14,16 @@ HRESULT TakeText(CVariantValue& value, CSysString* text) {
   return S_OK;
 }
 
+// The text of one of the node's variant properties (get reads it).
+HRESULT ReadVariantText(IXMLDOMNode* node, HRESULT (IXMLDOMNode::*get)(VARIANT*), CSysString* text) {
+  if (!node || !text) return E_POINTER;
+  text->Reset();
+  CVariantValue value;
+  const HRESULT hr = (node->*get)(value.Out());
+  if (FAILED(hr)) return hr;
+  return TakeText(value, text);
+}
+
 }  // namespace
 
 CSysString MakeSysString(LPCWSTR text) {
@@ -31,19 +41,9 @@ VARIANT BorrowedStringVariant(BSTR text) {
 }
 
 HRESULT ReadTypedText(IXMLDOMNode* node, CSysString* text) {
-  if (!node || !text) return E_POINTER;
-  text->Reset();
-  CVariantValue value;
-  const HRESULT hr = node->get_nodeTypedValue(value.Out());
-  if (FAILED(hr)) return hr;
-  return TakeText(value, text);
+  return ReadVariantText(node, &IXMLDOMNode::get_nodeTypedValue, text);
 }
 
 HRESULT ReadNodeValue(IXMLDOMNode* node, CSysString* value) {
-  if (!node || !value) return E_POINTER;
-  value->Reset();
-  CVariantValue nodeValue;
-  const HRESULT hr = node->get_nodeValue(nodeValue.Out());
-  if (FAILED(hr)) return hr;
-  return TakeText(nodeValue, value);
+  return ReadVariantText(node, &IXMLDOMNode::get_nodeValue, value);
 }

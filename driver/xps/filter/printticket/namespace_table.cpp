@@ -37,22 +37,21 @@ HRESULT CNamespaceTable::SetDeclaration(std::size_t index, LPCWSTR declaration) 
   return entries_[index].declaration.AssignCopy(declaration);
 }
 
-HRESULT CNamespaceTable::FindByDeclaration(LPCWSTR declaration, std::size_t* index) const {
+HRESULT CNamespaceTable::FindBy(CSysString NamespaceEntry::*field, LPCWSTR text, std::size_t* index) const {
   for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!WideEquals(entries_[i].declaration.Text(), declaration)) continue;
+    if (!WideEquals((entries_[i].*field).Text(), text)) continue;
     if (index) *index = i;
     return MERGE_FOUND;
   }
   return MERGE_NOT_FOUND;
 }
 
+HRESULT CNamespaceTable::FindByDeclaration(LPCWSTR declaration, std::size_t* index) const {
+  return FindBy(&NamespaceEntry::declaration, declaration, index);
+}
+
 HRESULT CNamespaceTable::FindByUri(LPCWSTR uri, std::size_t* index) const {
-  for (std::size_t i = 0; i < entries_.size(); ++i) {
-    if (!WideEquals(entries_[i].uri.Text(), uri)) continue;
-    if (index) *index = i;
-    return MERGE_FOUND;
-  }
-  return MERGE_NOT_FOUND;
+  return FindBy(&NamespaceEntry::uri, uri, index);
 }
 
 HRESULT CPrefixRenameList::Append(LPCWSTR oldDeclaration, LPCWSTR newDeclaration, LPCWSTR uri) {

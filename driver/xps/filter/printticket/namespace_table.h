@@ -31,6 +31,8 @@ class CNamespaceTable {
   HRESULT FindByUri(LPCWSTR uri, std::size_t* index) const;
 
  private:
+  HRESULT FindBy(CSysString NamespaceEntry::*field, LPCWSTR text, std::size_t* index) const;
+
   std::vector<NamespaceEntry> entries_;
 };
 

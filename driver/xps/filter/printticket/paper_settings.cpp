@@ -1,5 +1,6 @@
 #include "driver/xps/filter/printticket/paper_settings.h"
 
+#include "driver/xps/filter/printticket/settings_copy.h"
 #include "driver/xps/filter/printticket/ticket_keywords.h"
 
 namespace {
@@ -120,27 +121,12 @@ HRESULT ReadOutputPaperSize(CTicketDocument& ticket, PaperSize* paper) {
 }
 
 HRESULT CopyPaperSize(const PaperSize& from, PaperSize* to) {
-  if (!to) return E_POINTER;
-  if (&from == to) return S_OK;
-  CSysString optionName;
-  CSysString deviceTicketName;
-  HRESULT hr = optionName.AssignCopy(from.optionName.Get());
-  if (SUCCEEDED(hr)) hr = deviceTicketName.AssignCopy(from.deviceTicketName.Get());
-  if (FAILED(hr)) return hr;
-  to->optionName = std::move(optionName);
-  to->ticketNameKind = from.ticketNameKind;
-  to->deviceTicketName = std::move(deviceTicketName);
-  to->width = from.width;
-  to->height = from.height;
-  to->widthDot = from.widthDot;
-  to->heightDot = from.heightDot;
-  to->printableWidthDot = from.printableWidthDot;
-  to->printableHeightDot = from.printableHeightDot;
-  to->marginDotX = from.marginDotX;
-  to->marginDotY = from.marginDotY;
-  to->marginDotRight = from.marginDotRight;
-  to->marginDotBottom = from.marginDotBottom;
-  return S_OK;
+  using P = PaperSize;
+  static constexpr LONG P::*kNumbers[] = {
+      &P::ticketNameKind, &P::width, &P::height, &P::widthDot, &P::heightDot, &P::printableWidthDot,
+      &P::printableHeightDot, &P::marginDotX, &P::marginDotY, &P::marginDotRight, &P::marginDotBottom};
+  static constexpr CSysString P::*kStrings[] = {&P::optionName, &P::deviceTicketName};
+  return CopySettings(from, to, kNumbers, kStrings);
 }
 
 HRESULT ReadPaperSettings(CTicketDocument& ticket, PaperSettings* settings) {

@@ -111,6 +111,9 @@ class CTicketDocument {
   void BindOwnFrameworkPrefix();
   HRESULT BindSelectionPrefix(LPCWSTR prefix);
   HRESULT SelectRoot(IXMLDOMNode** root);
+  // The option of feature, or of subFeature nested in it when subFeature is
+  // not null; the arguments are checked by the caller.
+  HRESULT SelectFeatureOption(LPCWSTR feature, LPCWSTR subFeature, BSTR* name);
   HRESULT SelectOptionName(LPCWSTR expression, bool nameAttributeOnly, BSTR* name);
   HRESULT FindParameterInitValue(LPCWSTR parameterName, CSysString* value);
 

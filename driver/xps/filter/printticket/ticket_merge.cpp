@@ -1,8 +1,8 @@
 #include "driver/xps/filter/printticket/ticket_merge.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
+#include "driver/xps/filter/common/utf8_stream_writer.h"
 #include "driver/xps/filter/common/wide_buffer.h"
-#include "driver/xps/filter/framework/exception_guard.h"
-#include "driver/xps/filter/markup/utf8_stream_writer.h"
 #include "driver/xps/filter/printticket/merge_namespaces.h"
 #include "driver/xps/filter/printticket/merge_walk.h"
 #include "driver/xps/filter/printticket/scope_filter.h"

@@ -45,32 +45,28 @@ HRESULT SelectFrameworkChild(IXMLDOMNode* parent, LPCWSTR frameworkPrefix, LPCWS
 HRESULT CTicketDocument::GetFeatureOption(LPCWSTR feature, BSTR* name) {
   if (!name) return E_POINTER;
   if (IsEmptyText(feature)) return E_INVALIDARG;
-  try {
-    CTicketXPath xpath(FrameworkPrefix());
-    HRESULT hr = xpath.AddFeature(DevmodePrefix(), feature);
-    if (SUCCEEDED(hr)) hr = xpath.AddOptionOrOptionName(DevmodePrefix());
-    CSysString expression;
-    if (SUCCEEDED(hr)) hr = xpath.GetExpression(expression.Out());
-    if (FAILED(hr)) return hr;
-    return SelectOptionName(expression.Text(), false, name);
-  } catch (const CXDException& e) {
-    return e.GetHResult();
-  }
+  return SelectFeatureOption(feature, nullptr, name);
 }
 
 HRESULT CTicketDocument::GetSubFeatureOption(LPCWSTR feature, LPCWSTR subFeature, BSTR* name) {
   if (!name) return E_POINTER;
   *name = nullptr;
   if (IsEmptyText(feature) || IsEmptyText(subFeature)) return E_INVALIDARG;
+  return SelectFeatureOption(feature, subFeature, name);
+}
+
+// A nested feature's option is read from its name attribute only; a
+// feature's own may also come in the OptionName value form.
+HRESULT CTicketDocument::SelectFeatureOption(LPCWSTR feature, LPCWSTR subFeature, BSTR* name) {
   try {
     CTicketXPath xpath(FrameworkPrefix());
     HRESULT hr = xpath.AddFeature(DevmodePrefix(), feature);
-    if (SUCCEEDED(hr)) hr = xpath.AddFeature(DevmodePrefix(), subFeature);
+    if (SUCCEEDED(hr) && subFeature) hr = xpath.AddFeature(DevmodePrefix(), subFeature);
     if (SUCCEEDED(hr)) hr = xpath.AddOptionOrOptionName(DevmodePrefix());
     CSysString expression;
     if (SUCCEEDED(hr)) hr = xpath.GetExpression(expression.Out());
     if (FAILED(hr)) return hr;
-    return SelectOptionName(expression.Text(), true, name);
+    return SelectOptionName(expression.Text(), subFeature != nullptr, name);
   } catch (const CXDException& e) {
     return e.GetHResult();
   }

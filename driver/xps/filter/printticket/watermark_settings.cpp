@@ -3,6 +3,7 @@
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/printticket/option_list.h"
+#include "driver/xps/filter/printticket/settings_copy.h"
 #include "driver/xps/filter/printticket/ticket_keywords.h"
 
 namespace {
@@ -76,31 +77,12 @@ HRESULT InitWatermarkSettings(WatermarkSettings* settings) {
 }
 
 HRESULT CopyWatermarkSettings(const WatermarkSettings& from, WatermarkSettings* to) {
-  if (!to) return E_POINTER;
-  if (&from == to) return S_OK;
-  CSysString text;
-  CSysString fontName;
-  CSysString color;
-  HRESULT hr = text.AssignCopy(from.text.Get());
-  if (SUCCEEDED(hr)) hr = fontName.AssignCopy(from.fontName.Get());
-  if (SUCCEEDED(hr)) hr = color.AssignCopy(from.color.Get());
-  if (FAILED(hr)) return hr;
-  to->enabled = from.enabled;
-  to->positionX = from.positionX;
-  to->positionY = from.positionY;
-  to->transparency = from.transparency;
-  to->angle = from.angle;
-  to->fontSize = from.fontSize;
-  to->text = std::move(text);
-  to->fontName = std::move(fontName);
-  to->fontStyle = from.fontStyle;
-  to->colorMode = from.colorMode;
-  to->color = std::move(color);
-  to->density = from.density;
-  to->frame = from.frame;
-  to->firstPageOnly = from.firstPageOnly;
-  to->repeat = from.repeat;
-  return S_OK;
+  using S = WatermarkSettings;
+  static constexpr LONG S::*kNumbers[] = {
+      &S::enabled, &S::positionX, &S::positionY, &S::transparency, &S::angle, &S::fontSize,
+      &S::fontStyle, &S::colorMode, &S::density, &S::frame, &S::firstPageOnly, &S::repeat};
+  static constexpr CSysString S::*kStrings[] = {&S::text, &S::fontName, &S::color};
+  return CopySettings(from, to, kNumbers, kStrings);
 }
 
 HRESULT ReadWatermarkLayout(CTicketDocument& ticket, LONG* positionX, LONG* positionY, LONG* angle,

@@ -1,7 +1,7 @@
 #include "driver/xps/filter/filters/watermark/create_page_watermark.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/text_watermark.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 

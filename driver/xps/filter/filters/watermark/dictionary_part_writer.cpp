@@ -1,11 +1,10 @@
 #include "driver/xps/filter/filters/watermark/dictionary_part_writer.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
+#include "driver/xps/filter/common/utf8_converter.h"
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/filters/watermark/watermark.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/unique_part_name.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ HRESULT CopyField(const CSysString& field, BSTR* out) {
 
 }  // namespace
 
-CDictionaryPartWriter::CDictionaryPartWriter(CWatermark* source, LPCWSTR baseName) : source_(source) {
+CDictionaryPartWriter::CDictionaryPartWriter(CDictionaryMarkupSource* source, LPCWSTR baseName) : source_(source) {
   if (!source) ThrowHResult(E_POINTER);
   ThrowIfFailed(MakeUniquePartName(baseName, kPartNameKindResourceDictionary, partUri_.Out()));
   ThrowIfFailed(baseName_.AssignCopy(baseName));
@@ -35,13 +34,10 @@ HRESULT CDictionaryPartWriter::Write(IUnknown* part, IPrintWriteStream* stream) 
   return GuardedCall([&] {
     CWideBuffer text;
     text.Assign(markup.Get());
-    CUtf8Converter converter(&text);
-    const BYTE* bytes = nullptr;
-    ULONG count = 0;
-    HRESULT converted = converter.Convert(&bytes, &count);
-    if (FAILED(converted)) return converted;
-    ULONG written = 0;
-    return stream->WriteBytes(bytes, count, &written);
+    return WriteAsUtf8(&text, [stream](const BYTE* bytes, ULONG count) {
+      ULONG written = 0;
+      return stream->WriteBytes(bytes, count, &written);
+    });
   });
 }
 

@@ -18,13 +18,24 @@
 #include "driver/xps/filter/common/sys_string.h"
 #include "driver/xps/filter/markup/resource_part_writer.h"
 
-class CWatermark;
+// What the writer asks of the watermark that holds it. The watermark
+// implements it, so that the writer knows only these two operations and not
+// the watermark it is part of.
+class CDictionaryMarkupSource {
+ public:
+  virtual ~CDictionaryMarkupSource() = default;
+
+  // Makes the content of the resource-dictionary part the prepared markup.
+  virtual HRESULT PrepareDictionaryMarkup() = 0;
+  // The prepared markup; a new string the caller frees.
+  virtual HRESULT GetMarkup(BSTR* markup) = 0;
+};
 
 class CDictionaryPartWriter final : public CResourcePartWriter {
  public:
   // Throws CXDException: E_POINTER for a null source or base name,
   // E_INVALIDARG for an empty base name, the failure of naming the part.
-  CDictionaryPartWriter(CWatermark* source, LPCWSTR baseName);
+  CDictionaryPartWriter(CDictionaryMarkupSource* source, LPCWSTR baseName);
 
   // PrepareDictionaryMarkup, then GetMarkup of the source, then one
   // WriteBytes of the markup's UTF-8 bytes. E_POINTER for a null part or
@@ -43,6 +54,6 @@ class CDictionaryPartWriter final : public CResourcePartWriter {
  private:
   CSysString baseName_;
   CSysString partUri_;
-  CWatermark* source_;
+  CDictionaryMarkupSource* source_;
   CSysString key_;
 };

@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/sys_string.h"
+#include "driver/xps/filter/common/utf8_converter.h"
 #include "driver/xps/filter/filters/watermark/composition/canvas_markup.h"
 #include "driver/xps/filter/filters/watermark/create_page_watermark.h"
 #include "driver/xps/filter/filters/watermark/part_reading.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
 #include "driver/xps/filter/markup/unique_part_name.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
 #include "platform/xml/errors.h"
 
 namespace {

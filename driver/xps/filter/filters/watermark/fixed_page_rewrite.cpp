@@ -2,8 +2,8 @@
 
 #include <new>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/part_reading.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/page_markup_handler.h"
 #include "platform/com/object.h"
 

@@ -1,6 +1,6 @@
 #include "driver/xps/filter/filters/watermark/module_entry.h"
 
-#include "driver/xps/filter/framework/exception_guard.h"
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/watermark_clsid.h"
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 

@@ -1,8 +1,8 @@
 #include "driver/xps/filter/filters/watermark/page_marks.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/create_page_watermark.h"
 #include "driver/xps/filter/filters/watermark/watermark_keys.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "platform/gdi/gdi.h"
 
 namespace {

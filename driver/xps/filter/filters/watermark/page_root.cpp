@@ -1,7 +1,7 @@
 #include "driver/xps/filter/filters/watermark/page_root.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/part_reading.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "driver/xps/filter/filters/watermark/text_watermark.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/common/xd_exception.h"
 #include "driver/xps/filter/filters/watermark/composition/canvas_markup.h"
 #include "driver/xps/filter/filters/watermark/watermark_keys.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/markup/resource_cache.h"
 
 namespace {

@@ -33,9 +33,9 @@
 class CResourceCache;
 class CWideBuffer;
 
-class CWatermark : public CPageMarkupSource {
+class CWatermark : public CPageMarkupSource, public CDictionaryMarkupSource {
  public:
-  virtual ~CWatermark();
+  ~CWatermark() override;
   CWatermark(const CWatermark&) = delete;
   CWatermark& operator=(const CWatermark&) = delete;
 
@@ -44,7 +44,7 @@ class CWatermark : public CPageMarkupSource {
   // when the markup does not parse (the element prepared before stays).
   HRESULT PreparePageMarkup() override = 0;
   // The same for the content of the resource-dictionary part.
-  virtual HRESULT PrepareDictionaryMarkup() = 0;
+  HRESULT PrepareDictionaryMarkup() override = 0;
   // Makes sure the parts the page markup needs exist in the package (written
   // once per key and job through cache) and are attached to page, and
   // remembers their names for the markup. The dictionary is written in

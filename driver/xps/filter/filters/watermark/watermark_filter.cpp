@@ -1,8 +1,8 @@
 #include "driver/xps/filter/filters/watermark/watermark_filter.h"
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/fixed_page_rewrite.h"
 #include "driver/xps/filter/filters/watermark/page_root.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "driver/xps/filter/printticket/orientation_resolution.h"
 #include "driver/xps/filter/printticket/ticket_document.h"
 

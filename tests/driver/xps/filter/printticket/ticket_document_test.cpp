@@ -66,22 +66,22 @@ TEST_F(TicketDocumentTest, DiscoversTheTicketsOwnPrefixesAndDeclaresMissingPriva
       {"standard prefixes", TicketText(feature), S_OK, {u"psf:", u"qxdm:", u"xsi:", u"xsd:", u"qx:", u"psk:"}, 0},
       {"numbered prefixes", WithNumberedPrefixes(TicketText(feature)), S_OK,
        {u"ns0000:", u"ns0001:", u"xsi:", u"xsd:", u"ns0003:", u"ns0002:"}, 0},
-      {"no private namespaces", TicketText(feature, kPublicDeclarations), S_OK,
+      {"no private namespaces", TicketText(feature, PublicDeclarations()), S_OK,
        {u"psf:", u"qxdm:", u"xsi:", u"xsd:", u"qx:", u"psk:"}, 2},
       {"devmode namespace missing",
-       TicketText(feature, kPublicDeclarations + Declare(u"tes", kPrivateKeywordsNamespaceUri)), S_OK,
+       TicketText(feature, PublicDeclarations() + Declare(u"tes", kPrivateKeywordsNamespaceUri)), S_OK,
        {u"psf:", u"qxdm:", u"xsi:", u"xsd:", u"tes:", u"psk:"}, 1},
       {"only the framework declared",
        u"<psf:PrintTicket" + Declare(u"psf", kFrameworkNamespaceUri) + u"/>", S_OK,
        {u"psf:", u"qxdm:", u"", u"", u"qx:", u""}, 2},
       {"framework as the default namespace",
-       u"<PrintTicket" + Declare(u"", kFrameworkNamespaceUri) + kStandardDeclarations.substr(
-           kStandardDeclarations.find(u" xmlns:psk")) + u"/>",
+       u"<PrintTicket" + Declare(u"", kFrameworkNamespaceUri) + StandardDeclarations().substr(
+           StandardDeclarations().find(u" xmlns:psk")) + u"/>",
        E_FAIL, {}, 0},
-      {"root in no namespace", u"<PrintTicket" + kStandardDeclarations + u"/>", E_FAIL, {}, 0},
-      {"root of another name", u"<psf:PrintCapabilities" + kStandardDeclarations + u"/>", E_FAIL, {}, 0},
+      {"root in no namespace", u"<PrintTicket" + StandardDeclarations() + u"/>", E_FAIL, {}, 0},
+      {"root of another name", u"<psf:PrintCapabilities" + StandardDeclarations() + u"/>", E_FAIL, {}, 0},
       {"framework URI first held by an ordinary attribute",
-       u"<psf:PrintTicket note=\"" + kFw + u"\"" + kStandardDeclarations + u"/>", E_FAIL, {}, 0},
+       u"<psf:PrintTicket note=\"" + kFw + u"\"" + StandardDeclarations() + u"/>", E_FAIL, {}, 0},
   };
   for (const DiscoveryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,7 +112,7 @@ TEST_F(TicketDocumentTest, DiscoversTheTicketsOwnPrefixesAndDeclaresMissingPriva
 }
 
 TEST_F(TicketDocumentTest, AddedDeclarationsSurviveAReparseAndAreNotAddedTwice) {
-  CComPtr<IXMLDOMDocument2> dom = Parse(TicketText(u"", kPublicDeclarations));
+  CComPtr<IXMLDOMDocument2> dom = Parse(TicketText(u"", PublicDeclarations()));
   ASSERT_TRUE(dom);
   { CPrintTicketDocument first(dom); }
   CComPtr<IXMLDOMDocument2> again = Parse(Xml(dom));

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <iterator>
-#include <vector>
 
 #include "driver/xps/filter/printticket/ticket_namespaces.h"
 #include "platform/com/runtime.h"
@@ -18,19 +17,22 @@ std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri) {
   return text;
 }
 
-namespace {
-
 std::u16string PublicDeclarations() {
   return Declaration(u"psf", kFrameworkNamespaceUri) + Declaration(u"psk", kKeywordsNamespaceUri) +
          Declaration(u"xsi", kSchemaInstanceNamespaceUri) + Declaration(u"xsd", kSchemaNamespaceUri);
 }
 
-}  // namespace
+std::u16string StandardDeclarations() {
+  return PublicDeclarations() + Declaration(u"qx", kPrivateKeywordsNamespaceUri) +
+         Declaration(u"qxdm", kPrivateDevmodeNamespaceUri);
+}
 
-const std::u16string kPublicDeclarations = PublicDeclarations();
-const std::u16string kStandardDeclarations = PublicDeclarations() +
-                                             Declaration(u"qx", kPrivateKeywordsNamespaceUri) +
-                                             Declaration(u"qxdm", kPrivateDevmodeNamespaceUri);
+std::string FixtureBytes(const char* fileName) {
+  const std::string path = std::string(XPSWM_TICKET_FIXTURES) + "/" + fileName;
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << "cannot open " << path;
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
 
 std::u16string TicketText(std::u16string_view body, std::u16string_view declarations) {
   std::u16string text = u"<psf:PrintTicket";
@@ -80,10 +82,7 @@ CComPtr<IXMLDOMDocument2> TicketTest::Parse(std::u16string_view xml, bool preser
 }
 
 CComPtr<IXMLDOMDocument2> TicketTest::ParseFixture(const char* fileName) {
-  const std::string path = std::string(XPSWM_TICKET_FIXTURES) + "/" + fileName;
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file) << "cannot open " << path;
-  const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string bytes = FixtureBytes(fileName);
 
   CComPtr<IStream> stream;
   EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
@@ -102,7 +101,7 @@ CComPtr<IXMLDOMDocument2> TicketTest::ParseFixture(const char* fileName) {
   source.punkVal = stream.Get();
   VARIANT_BOOL parsed = VARIANT_FALSE;
   EXPECT_EQ(dom->load(source, &parsed), S_OK);
-  EXPECT_EQ(parsed, VARIANT_TRUE) << path << " does not parse";
+  EXPECT_EQ(parsed, VARIANT_TRUE) << fileName << " does not parse";
   return parsed == VARIANT_TRUE ? dom : nullptr;
 }
 

@@ -12,10 +12,12 @@
 #include "platform/xml/dom.h"
 
 // The standard root declarations: framework psf, keywords psk, xsi, xsd and
-// the private namespaces under qx and qxdm.
-extern const std::u16string kStandardDeclarations;
+// the private namespaces under qx and qxdm. Functions rather than constants:
+// tests of other files build their own constants from them, and constants
+// of two files have no order of initialisation.
+std::u16string StandardDeclarations();
 // The same without the two private namespaces.
-extern const std::u16string kPublicDeclarations;
+std::u16string PublicDeclarations();
 
 // One root declaration, " xmlns:prefix=\"uri\"".
 std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri);
@@ -23,12 +25,15 @@ std::u16string Declaration(std::u16string_view prefix, const WCHAR* uri);
 // A PrintTicket document: the root psf:PrintTicket with the given
 // declarations and body.
 std::u16string TicketText(std::u16string_view body,
-                          std::u16string_view declarations = kStandardDeclarations);
+                          std::u16string_view declarations = StandardDeclarations());
 
 // Rewrites a ticket written with the standard prefixes to use others: the
 // framework under ns0000, the devmode namespace under ns0001, the keywords
 // under ns0002, the private keywords under ns0003.
 std::u16string WithNumberedPrefixes(std::u16string text);
+
+// The bytes of a file of tests/fixtures/tickets.
+std::string FixtureBytes(const char* fileName);
 
 // Replaces every occurrence of from in text by to.
 std::u16string ReplaceAll(std::u16string text, std::u16string_view from, std::u16string_view to);

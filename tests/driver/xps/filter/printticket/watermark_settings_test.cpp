@@ -489,8 +489,15 @@ TEST(WatermarkSettingsRecord, InitialValuesAndDeepCopy) {
   initial.transparency = 0, initial.frame = 0;
   EXPECT_EQ(RecordOf(settings), initial);
 
+  // Every number differs from its starting value, so a field the copy
+  // misses shows.
   WatermarkSettings copy;
-  settings.positionX = 5;
+  LONG value = 2;
+  for (LONG* field : {&settings.enabled, &settings.positionX, &settings.positionY, &settings.transparency,
+                      &settings.angle, &settings.fontSize, &settings.fontStyle, &settings.colorMode,
+                      &settings.density, &settings.frame, &settings.firstPageOnly, &settings.repeat}) {
+    *field = value++;
+  }
   ASSERT_EQ(CopyWatermarkSettings(settings, &copy), S_OK);
   EXPECT_EQ(RecordOf(copy), RecordOf(settings));
   EXPECT_NE(copy.text.Get(), settings.text.Get()) << "strings are duplicated, not shared";

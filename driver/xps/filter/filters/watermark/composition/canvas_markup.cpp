@@ -2,12 +2,12 @@
 
 #include <utility>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/composition/affine_matrix.h"
 #include "driver/xps/filter/filters/watermark/composition/attribute_text.h"
 #include "driver/xps/filter/filters/watermark/composition/frame_markup.h"
 #include "driver/xps/filter/filters/watermark/composition/glyph_run_markup.h"
 #include "driver/xps/filter/filters/watermark/composition/markup_format.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <utility>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/filters/watermark/composition/attribute_text.h"
 #include "driver/xps/filter/filters/watermark/composition/markup_format.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 #include "platform/kernel/kernel.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "driver/xps/filter/common/exception_guard.h"
 #include "driver/xps/filter/fonts/font_manager.h"
-#include "driver/xps/filter/framework/exception_guard.h"
 
 namespace {
 

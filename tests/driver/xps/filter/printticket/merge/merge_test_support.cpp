@@ -1,8 +1,5 @@
 #include "tests/driver/xps/filter/printticket/merge/merge_test_support.h"
 
-#include <fstream>
-#include <iterator>
-
 #include "driver/xps/filter/printticket/ticket_merge.h"
 #include "driver/xps/filter/printticket/ticket_namespaces.h"
 #include "platform/com/runtime.h"
@@ -110,13 +107,6 @@ std::string BytesOf(IStream* stream) {
     bytes.append(buffer, read);
   }
   return bytes;
-}
-
-std::string FixtureBytes(const char* fileName) {
-  const std::string path = std::string(XPSWM_TICKET_FIXTURES) + "/" + fileName;
-  std::ifstream file(path, std::ios::binary);
-  EXPECT_TRUE(file) << "cannot open " << path;
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 std::u16string Outline(IXMLDOMNode* node) {

@@ -24,8 +24,6 @@ std::string Utf8(std::u16string_view text);
 CComPtr<IStream> StreamOf(const std::string& bytes);
 // Everything a stream holds, from its start.
 std::string BytesOf(IStream* stream);
-// The bytes of a file of tests/fixtures/tickets.
-std::string FixtureBytes(const char* fileName);
 
 std::u16string Outline(IXMLDOMNode* node);
 std::vector<std::u16string> Declarations(IXMLDOMDocument2* dom);

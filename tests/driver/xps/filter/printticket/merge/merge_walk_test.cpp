@@ -156,7 +156,7 @@ TEST_F(MergeTest, CopyThatCannotBeCompletedFailsTheMerge) {
   CComPtr<IXMLDOMDocument2> delta =
       Parse(TicketText(u"<psf:Feature name=\"qxdm:G\"><psf:Option name=\"qxdm:ON\"><psf:ScoredProperty name=\"qxdm:W\">"
                        u"<psf:Value unit:of=\"mm\">7</psf:Value></psf:ScoredProperty></psf:Option></psf:Feature>",
-                       kStandardDeclarations + u" xmlns:unit=\"urn:units\""));
+                       StandardDeclarations() + u" xmlns:unit=\"urn:units\""));
   ASSERT_TRUE(base && delta);
   CMergeTicketDocument document(base);
   EXPECT_EQ(MergeDeltaInto(document, delta), E_INVALIDARG);

@@ -121,7 +121,7 @@ TEST_F(MergeTest, ScopeMarkersCountOnlyAfterTheFirstCharacter) {
 // What the merge has to work with
 
 TEST_F(MergeTest, EmptyDeltaGivesTheBaseWithThePrivateDeclarationsAdded) {
-  const MergeRun run = Merge(TicketText(kJobCopies + kPageMediaSize, kPublicDeclarations), TicketText(u""), kScopeJob);
+  const MergeRun run = Merge(TicketText(kJobCopies + kPageMediaSize, PublicDeclarations()), TicketText(u""), kScopeJob);
   EXPECT_EQ(run.result, S_PT_NO_CONFLICT);
   EXPECT_EQ(run.outline, Outlined({kOutlineJobCopies, kOutlinePageMediaSize}));
   EXPECT_THAT(run.declarations, ElementsAre(u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"qx=QX", u"qxdm=DM"));
@@ -135,7 +135,7 @@ TEST_F(MergeTest, EmptyBaseGivesTheDeltaInTheScope) {
 }
 
 TEST_F(MergeTest, TwoEmptyTicketsGiveTheBaseUntouched) {
-  const MergeRun run = Merge(TicketText(u"", kPublicDeclarations), TicketText(u""), kScopePage);
+  const MergeRun run = Merge(TicketText(u"", PublicDeclarations()), TicketText(u""), kScopePage);
   EXPECT_EQ(run.result, S_PT_NO_CONFLICT);
   EXPECT_EQ(run.outline, u"psf:PrintTicket");
   EXPECT_THAT(run.declarations, ElementsAre(u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD"))
@@ -284,8 +284,8 @@ TEST_P(MergeCanonicalPrefixTest, MovesTheTicketsOwnUseOfThemAside) {
   EXPECT_THAT(run.declarations, ::testing::ElementsAreArray(GetParam().declarations));
 }
 
-const std::u16string kOtherUnderQx = kPublicDeclarations + Declaration(u"qx", u"urn:other");
-const std::u16string kOtherUnderQxdm = kPublicDeclarations + Declaration(u"qxdm", u"urn:other");
+const std::u16string kOtherUnderQx = PublicDeclarations() + Declaration(u"qx", u"urn:other");
+const std::u16string kOtherUnderQxdm = PublicDeclarations() + Declaration(u"qxdm", u"urn:other");
 const std::u16string kThingUnderQx = u"<psf:Feature name=\"qx:Thing\"><psf:Option name=\"qx:On\"/></psf:Feature>";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -302,12 +302,12 @@ INSTANTIATE_TEST_SUITE_P(
         // keywords take a fresh prefix instead.
         CanonicalCase{"FrameworkUnderQx",
                       ReplaceAll(TicketText(u"<psf:Feature name=\"psk:X\"><psf:Option name=\"psk:On\"/></psf:Feature>",
-                                            kPublicDeclarations + Declaration(u"qx", kFrameworkNamespaceUri)),
+                                            PublicDeclarations() + Declaration(u"qx", kFrameworkNamespaceUri)),
                                  u"psf:F", u"qx:F"),
                       TicketText(u""), u"psf:PrintTicket{qx:Feature[psk:X]{psf:Option[psk:On]}}",
                       {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"qx=FW", u"ns0000=QX", u"qxdm=DM"}},
         CanonicalCase{"BothMerged", TicketText(kThingUnderQx, kOtherUnderQx),
-                      TicketText(kPageMediaSize, kPublicDeclarations),
+                      TicketText(kPageMediaSize, PublicDeclarations()),
                       Outlined({u"psf:Feature[ns0000:Thing]{psf:Option[ns0000:On]}", kOutlinePageMediaSize}),
                       {u"psf=FW", u"psk=PSK", u"xsi=XSI", u"xsd=XSD", u"ns0000=urn:other", u"qx=QX", u"qxdm=DM"}}),
     CaseName());

@@ -9,8 +9,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,19 +27,13 @@ namespace {
 using ::testing::ElementsAre;
 using Call = CFakeConsumer::Call;
 
-std::string ReadFixture(const char* name) {
-  std::ifstream file(std::string(XPSWM_TICKET_FIXTURES) + "/" + name, std::ios::binary);
-  EXPECT_TRUE(file) << name;
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-}
-
 // Runs the job with the module's filter: the per-user default ticket from
 // the fixtures, the job's ticket (if any) on the sequence.
 HRESULT RunWithModule(CWatermarkJob& job, const char* jobTicket) {
-  CComPtr<CFakeReadStreamFactory> userTicket = MakeFake<CFakeReadStreamFactory>(ReadFixture("user_default_ticket.xml"));
+  CComPtr<CFakeReadStreamFactory> userTicket = MakeFake<CFakeReadStreamFactory>(FixtureBytes("user_default_ticket.xml"));
   job.pipeline.propertyBag->SetUnknown(u"PerUserPrintTicket", static_cast<IPrintReadStreamFactory*>(userTicket));
   if (jobTicket) {
-    job.job.sequence->SetPrintTicket(MakeFake<CFakePrintTicketPart>(u"/Metadata/Job_PT.xml", ReadFixture(jobTicket)));
+    job.job.sequence->SetPrintTicket(MakeFake<CFakePrintTicketPart>(u"/Metadata/Job_PT.xml", FixtureBytes(jobTicket)));
   }
   CComPtr<IPrintPipelineFilter> filter;
   HRESULT hr = DllGetClassObject(CLSID_XpsWatermarkFilter, IID_IPrintPipelineFilter, reinterpret_cast<void**>(&filter));

@@ -37,3 +37,16 @@ class CUtf8Converter {
 // U+FFFD), reusing out's storage: for text converted piece by piece.
 // Throws CXDException (E_FAIL when the conversion refuses the text).
 void ConvertToUtf8(std::u16string_view text, std::string& out);
+
+// Converts source's text and hands the bytes to write, a callable
+// HRESULT(const BYTE* bytes, ULONG count): the conversion's failure, or what
+// write returns. Throws like the converter for a null source.
+template <typename Write>
+HRESULT WriteAsUtf8(CWideBuffer* source, Write&& write) {
+  CUtf8Converter converter(source);
+  const BYTE* bytes = nullptr;
+  ULONG count = 0;
+  const HRESULT hr = converter.Convert(&bytes, &count);
+  if (FAILED(hr)) return hr;
+  return write(bytes, count);
+}

@@ -3,10 +3,10 @@
 
 #include <string>
 
+#include "driver/xps/filter/common/utf8_converter.h"
+#include "driver/xps/filter/common/utf8_stream_writer.h"
 #include "driver/xps/filter/common/wide_buffer.h"
 #include "driver/xps/filter/common/xd_exception.h"
-#include "driver/xps/filter/markup/utf8_converter.h"
-#include "driver/xps/filter/markup/utf8_stream_writer.h"
 #include "platform/com/comptr.h"
 #include "platform/com/stream.h"
 

@@ -1,4 +1,4 @@
-#include "driver/xps/filter/markup/utf8_converter.h"
+#include "driver/xps/filter/common/utf8_converter.h"
 
 #include <climits>
 #include <new>
