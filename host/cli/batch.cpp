@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "host/cli/progress_line.h"
 #include "host/cli/run_command.h"
 
 namespace {
@@ -102,39 +103,10 @@ void WriteAll(int fd, const std::string& data) {
   _exit(status);
 }
 
-// Jobs and pages done, on one line of a terminal that the next report
-// overwrites.
-class CBatchProgress {
- public:
-  explicit CBatchProgress(std::size_t jobs) : enabled_(isatty(STDERR_FILENO) == 1), jobs_(jobs) {}
-  ~CBatchProgress() { End(); }
-  void Show(std::size_t jobsDone, unsigned long pages) {
-    if (!enabled_ || (shown_ && jobsDone == jobsDone_ && pages == pages_)) return;
-    std::fprintf(stderr, "\rxps-watermark: %zu of %zu jobs done, %lu page%s done", jobsDone, jobs_, pages,
-                 pages == 1 ? "" : "s");
-    std::fflush(stderr);
-    shown_ = true;
-    jobsDone_ = jobsDone;
-    pages_ = pages;
-  }
-  // Ends the progress line, so that what follows starts a line of its own.
-  void End() {
-    if (shown_) std::fputc('\n', stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  std::size_t jobs_;
-  bool shown_ = false;
-  std::size_t jobsDone_ = 0;
-  unsigned long pages_ = 0;
-};
-
 class CBatch {
  public:
   CBatch(const CommandOptions& options, std::vector<BatchJob> jobs)
-      : options_(options), jobs_(std::move(jobs)), progress_(jobs_.size()) {}
+      : options_(options), jobs_(std::move(jobs)) {}
 
   ExitStatus Run(const sigset_t& interrupts) {
     const unsigned parallel = options_.jobs.value_or(DefaultJobCount());
@@ -144,7 +116,8 @@ class CBatch {
       if (running_.empty()) break;  // interrupted before the rest started
       Wait();
       Interrupts(interrupts);
-      progress_.Show(done_, pagesOfEnded_ + PagesRunning());
+      progress_.Show(std::to_string(done_) + " of " + std::to_string(jobs_.size()) + " jobs done, " +
+                     CountOf(pagesOfEnded_ + PagesRunning(), "page") + " done");
     }
     progress_.End();
     if (interrupts_ > 0 && next < jobs_.size()) {
@@ -274,7 +247,7 @@ class CBatch {
   const CommandOptions& options_;
   const std::vector<BatchJob> jobs_;
   std::vector<RunningJob> running_;
-  CBatchProgress progress_;
+  CProgressLine progress_;
   std::size_t done_ = 0;
   unsigned long pagesOfEnded_ = 0;
   ExitStatus worst_ = kExitSuccess;

@@ -26,6 +26,13 @@ struct ValueOption {
   std::string (*store)(CommandOptions&, const std::string&);
 };
 
+// A path or a name, taken as given.
+template <auto Field>
+std::string StoreValue(CommandOptions& options, const std::string& value) {
+  options.*Field = value;
+  return "";
+}
+
 std::string StoreText(std::optional<std::string>& field, const char* option, const std::string& value) {
   std::string error = CheckOptionText(option, value);
   if (error.empty()) field = value;
@@ -33,35 +40,15 @@ std::string StoreText(std::optional<std::string>& field, const char* option, con
 }
 
 constexpr ValueOption kValueOptions[] = {
-    {"--ticket",
-     [](CommandOptions& options, const std::string& value) {
-       options.ticketFile = value;
-       return std::string();
-     }},
-    {"--job-ticket",
-     [](CommandOptions& options, const std::string& value) {
-       options.jobTicketFile = value;
-       return std::string();
-     }},
-    {"--printer",
-     [](CommandOptions& options, const std::string& value) {
-       options.printerName = value;
-       return std::string();
-     }},
-    {"--filter",
-     [](CommandOptions& options, const std::string& value) {
-       options.filterModule = value;
-       return std::string();
-     }},
+    {"--ticket", StoreValue<&CommandOptions::ticketFile>},
+    {"--job-ticket", StoreValue<&CommandOptions::jobTicketFile>},
+    {"--printer", StoreValue<&CommandOptions::printerName>},
+    {"--filter", StoreValue<&CommandOptions::filterModule>},
     {"--user",
      [](CommandOptions& options, const std::string& value) { return StoreText(options.user, "--user", value); }},
     {"--title",
      [](CommandOptions& options, const std::string& value) { return StoreText(options.title, "--title", value); }},
-    {"--output-dir",
-     [](CommandOptions& options, const std::string& value) {
-       options.outputDir = value;
-       return std::string();
-     }},
+    {"--output-dir", StoreValue<&CommandOptions::outputDir>},
 };
 
 }  // namespace

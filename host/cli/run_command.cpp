@@ -16,6 +16,7 @@
 #include "host/cli/dry_run.h"
 #include "host/cli/job_outline.h"
 #include "host/cli/page_tickets.h"
+#include "host/cli/progress_line.h"
 #include "host/cli/module_location.h"
 #include "host/cli/standard_input.h"
 #include "host/cli/ticket_builder.h"
@@ -78,30 +79,6 @@ sigset_t InterruptSignals() {
   sigaddset(&signals, SIGTERM);
   return signals;
 }
-
-// Pages done, on one line of a terminal that the next report overwrites.
-class CProgress {
- public:
-  CProgress() : enabled_(isatty(STDERR_FILENO) == 1) {}
-  ~CProgress() { End(); }
-  void Show(unsigned pages) {
-    if (!enabled_ || (shown_ && pages == last_)) return;
-    std::fprintf(stderr, "\rxps-watermark: %u page%s done", pages, pages == 1 ? "" : "s");
-    std::fflush(stderr);
-    shown_ = true;
-    last_ = pages;
-  }
-  // Ends the progress line, so that what follows starts a line of its own.
-  void End() {
-    if (shown_) std::fputc('\n', stderr);
-    shown_ = false;
-  }
-
- private:
-  bool enabled_;
-  bool shown_ = false;
-  unsigned last_ = 0;
-};
 
 // Waits for the run, cancelling it at the first interrupt. A second
 // interrupt gives up on the job at once (its temporary output removed) and
@@ -294,12 +271,12 @@ ExitStatus RunAndReport(const CommandOptions& options, const JobReport& report) 
 }  // namespace
 
 ExitStatus RunCommand(const CommandOptions& options) {
-  CProgress progress;
+  CProgressLine progress;
   const JobReport report = {[&](const std::string& line) {
                               progress.End();
                               std::fprintf(stderr, "xps-watermark: %s\n", line.c_str());
                             },
-                            [&](unsigned pages) { progress.Show(pages); }};
+                            [&](unsigned pages) { progress.Show(CountOf(pages, "page") + " done"); }};
   return RunCommand(options, report);
 }
 

@@ -40,23 +40,43 @@ int ReadForParser(void* context, char* buffer, int length) {
   }
 }
 
+std::string Trimmed(const char* text) {
+  std::string message = text ? text : "malformed XML";
+  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+  return message;
+}
+
 void KeepFirstError(void* context, xmlErrorPtr error) {
   auto* state = static_cast<ReaderState*>(context);
   if (!state->markupError.empty() || !error || error->level < XML_ERR_ERROR) return;
-  std::string message = error->message ? error->message : "malformed XML";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  state->markupError = std::to_string(error->line) + ":" + std::to_string(error->int2) + ": " + message;
+  state->markupError = std::to_string(error->line) + ":" + std::to_string(error->int2) + ": " + Trimmed(error->message);
+}
+
+using TextReaderPtr = std::unique_ptr<xmlTextReader, TextReaderDeleter>;
+
+// A streaming reader over state's source from its start, its errors kept
+// in state, which must outlive it.
+TextReaderPtr OpenTextReader(ReaderState& state) {
+  state.source->Rewind();
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
+  TextReaderPtr reader(xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));
+  if (!reader) throw std::bad_alloc();
+  xmlTextReaderSetStructuredErrorHandler(reader.get(), KeepFirstError, &state);
+  return reader;
+}
+
+// The attribute of the element the reader is on, when it has one.
+std::optional<std::string> ReaderAttribute(xmlTextReader* reader, const char* name) {
+  xmlChar* value = xmlTextReaderGetAttribute(reader, reinterpret_cast<const xmlChar*>(name));
+  std::optional<std::string> text;
+  if (value) text = reinterpret_cast<const char*>(value);
+  xmlFree(value);
+  return text;
 }
 
 void InitialiseLibxml() {
   static std::once_flag once;
   std::call_once(once, [] { xmlInitParser(); });
-}
-
-std::string Trimmed(const char* text) {
-  std::string message = text ? text : "malformed XML";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
-  return message;
 }
 
 std::string Located(std::string_view where, long line, long column, const std::string& message) {
@@ -151,14 +171,9 @@ void ReadChildAttributes(CByteSource& source, std::string_view where, std::strin
                          std::string_view rootName, std::string_view childName, const char* attribute,
                          const std::function<void(long line, std::optional<std::string> value)>& onChild) {
   InitialiseLibxml();
-  source.Rewind();
   ReaderState state{&source, {}, {}};
   const xmlsvc::CXmlErrorScope errors(KeepFirstError, &state);
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
-      xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));
-  if (!reader) throw std::bad_alloc();
-  xmlTextReaderSetStructuredErrorHandler(reader.get(), KeepFirstError, &state);
+  const TextReaderPtr reader = OpenTextReader(state);
   auto fail = [&](const std::string& message) {
     ThrowInvalidInput(std::string(where) + ":" + message);
   };
@@ -186,11 +201,7 @@ void ReadChildAttributes(CByteSource& source, std::string_view where, std::strin
       }
       rootSeen = true;
     } else if (depth == 1 && is(childName)) {
-      xmlChar* value = xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(attribute));
-      std::optional<std::string> text;
-      if (value) text = reinterpret_cast<const char*>(value);
-      xmlFree(value);
-      onChild(line(), std::move(text));
+      onChild(line(), ReaderAttribute(reader.get(), attribute));
     }
   }
   if (!state.sourceError.empty()) throw CHostError(HostErrorKind::kInvalidInput, kHrFileCorrupt, state.sourceError);
@@ -203,25 +214,16 @@ void ReadChildAttributes(CByteSource& source, std::string_view where, std::strin
 std::optional<std::vector<std::optional<std::string>>> ReadRootAttributes(CByteSource& source,
                                                                           const std::vector<const char*>& names) {
   InitialiseLibxml();
-  source.Rewind();
   ReaderState state{&source, {}, {}};
   const xmlsvc::CXmlErrorScope errors(KeepFirstError, &state);
-  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING;
-  std::unique_ptr<xmlTextReader, TextReaderDeleter> reader(
-      xmlReaderForIO(ReadForParser, nullptr, &state, nullptr, nullptr, options));
-  if (!reader) throw std::bad_alloc();
-  xmlTextReaderSetStructuredErrorHandler(reader.get(), KeepFirstError, &state);
+  const TextReaderPtr reader = OpenTextReader(state);
   int status = 0;
   while ((status = xmlTextReaderRead(reader.get())) == 1) {
     const int type = xmlTextReaderNodeType(reader.get());
     if (type == XML_READER_TYPE_DOCUMENT_TYPE) return std::nullopt;
     if (type != XML_READER_TYPE_ELEMENT) continue;
     std::vector<std::optional<std::string>> values;
-    for (const char* name : names) {
-      xmlChar* value = xmlTextReaderGetAttribute(reader.get(), reinterpret_cast<const xmlChar*>(name));
-      values.push_back(value ? std::optional<std::string>(reinterpret_cast<const char*>(value)) : std::nullopt);
-      xmlFree(value);
-    }
+    for (const char* name : names) values.push_back(ReaderAttribute(reader.get(), name));
     return values;
   }
   return std::nullopt;
