@@ -21,7 +21,7 @@ const std::set<std::string>& ExpectedFiles() {
       "usr/lib/cups/filter/xpswatermark",
       "usr/share/cups/mime/xpswatermark.convs",
       "usr/share/cups/mime/xpswatermark.types",
-      "usr/share/man/man1/xps-watermark.1",
+      "usr/share/man/man1/xps-watermark.1.gz",
   };
   return files;
 }
@@ -63,8 +63,9 @@ TEST(Installation, PutsEveryPieceInItsPlace) {
   EXPECT_EQ(FilesBelow(dir.Path("root")), ExpectedFiles());
   ExpectInstalledProgramsRun(dir.Path("root"));
   // The manual is well-formed for man.
-  const ProcessResult man = RunProcess({"man", "--warnings", "-l", dir.Path("root/usr/share/man/man1/xps-watermark.1")},
-                                       {{"MANPAGER", "cat"}, {"MANWIDTH", "80"}});
+  const ProcessResult man =
+      RunProcess({"man", "--warnings", "-l", dir.Path("root/usr/share/man/man1/xps-watermark.1.gz")},
+                 {{"MANPAGER", "cat"}, {"MANWIDTH", "80"}});
   EXPECT_EQ(man.exitStatus, 0);
   EXPECT_EQ(man.err, "");
   EXPECT_NE(man.out.find("EXIT STATUS"), std::string::npos);
