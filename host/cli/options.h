@@ -39,6 +39,9 @@ struct CommandOptions {
   // command line (the CUPS filter) can set them.
   std::optional<std::string> user;
   std::optional<std::string> title;
+  // The job's number in its print system, which the filter is told; the
+  // command runs job 1.
+  unsigned jobId = 1;
   bool dryRun = false;  // OUTPUT is then not written, and may be empty
   bool json = false;    // the dry run's description in JSON
   std::optional<std::string> outputDir;  // a batch: inputs holds every INPUT, input and output are empty

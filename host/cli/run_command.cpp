@@ -241,6 +241,7 @@ ExitStatus RunAndReport(const CommandOptions& options, const JobReport& report) 
     std::optional<CScratchPackage> scratch;
     settings.outputPath = options.dryRun ? scratch.emplace().Path() : options.output;
     settings.printerName = options.printerName;
+    settings.jobId = options.jobId;
     settings.userTicket = options.ticketFile ? ReadTicketFile(*options.ticketFile) : DefaultUserTicket();
     if (options.watermark.Any() || options.jobTicketFile) {
       if (const std::string error = PlanTickets(options, settings); !error.empty()) {

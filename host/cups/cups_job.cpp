@@ -2,6 +2,7 @@
 
 #include <cups/cups.h>
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -112,4 +113,11 @@ CupsJobOptions ReadCupsJobOptions(const CupsFilterArguments& job, const char* pr
 void ApplyCupsJobIdentity(const CupsFilterArguments& job, CommandOptions& options) {
   options.user = job.user;
   options.title = job.title;
+  // The scheduler numbers jobs from 1; anything else keeps the command's.
+  unsigned id = 0;
+  const char* end = job.jobId.data() + job.jobId.size();
+  if (const auto [stop, error] = std::from_chars(job.jobId.data(), end, id);
+      error == std::errc() && stop == end && id > 0) {
+    options.jobId = id;
+  }
 }

@@ -49,5 +49,6 @@ struct CupsJobOptions {
 CupsJobOptions ReadCupsJobOptions(const CupsFilterArguments& job, const char* printer);
 
 // Gives the command what the job says about itself besides its options:
-// the submitting user and the title, for the watermark text's fields.
+// the submitting user and the title, for the watermark text's fields, and
+// the job's number, which the filter is told.
 void ApplyCupsJobIdentity(const CupsFilterArguments& job, CommandOptions& options);

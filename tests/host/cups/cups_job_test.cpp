@@ -22,7 +22,7 @@ TEST(CupsJob, ReadsFiveOrSixArguments) {
   EXPECT_FALSE(ReadCupsFilterArguments({"7", "alice", "t", "1", "", "f", "g"}));
 }
 
-TEST(CupsJob, GivesTheCommandTheJobsFileUserTitleAndPrinter) {
+TEST(CupsJob, GivesTheCommandTheJobsFileUserTitleNumberAndPrinter) {
   CupsFilterArguments job = Job("watermark-text=X");
   job.file = "/spool/d00007-001";
   const CupsJobOptions options = ReadCupsJobOptions(job, "office");
@@ -31,6 +31,12 @@ TEST(CupsJob, GivesTheCommandTheJobsFileUserTitleAndPrinter) {
   EXPECT_EQ(options.command.printerName, "office");
   EXPECT_EQ(options.command.user, "alice");
   EXPECT_EQ(options.command.title, "Quarterly report");
+  EXPECT_EQ(options.command.jobId, 7u);
+  for (const char* notANumber : {"", "0", "-3", "7x", "99999999999"}) {
+    CupsFilterArguments odd = Job("");
+    odd.jobId = notANumber;
+    EXPECT_EQ(ReadCupsJobOptions(odd, nullptr).command.jobId, 1u) << notANumber;
+  }
   EXPECT_EQ(ReadCupsJobOptions(Job(""), nullptr).command.input, "-");
   EXPECT_EQ(ReadCupsJobOptions(Job(""), nullptr).command.printerName, "xps-watermark");
 }
