@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "host/package/part_name.h"
 #include "host/package/xml_markup.h"
 #include "host/package/xps_package.h"
+#include "platform/kernel/owned_handle.h"
 
 namespace {
 
@@ -27,12 +27,8 @@ constexpr char kBrushKey[] = "QXdmWatermarkKey";
 // The margin the layout leaves around the turned text box in each tile.
 constexpr double kTileMargin = 16;
 
-struct FreeTypeLibraryDeleter {
-  void operator()(FT_Library library) const noexcept { FT_Done_FreeType(library); }
-};
-struct FreeTypeFaceDeleter {
-  void operator()(FT_Face face) const noexcept { FT_Done_Face(face); }
-};
+using FreeTypeLibraryPtr = OwnedHandle<FT_LibraryRec_, FT_Done_FreeType>;
+using FreeTypeFacePtr = OwnedHandle<FT_FaceRec_, FT_Done_Face>;
 
 bool IsNamed(const xmlNode* node, const char* localName) {
   return node && node->type == XML_ELEMENT_NODE &&
@@ -131,12 +127,12 @@ json DescribeFont(const CXpsPackage& output, const std::string& partName) {
   }
   FT_Library rawLibrary = nullptr;
   if (FT_Init_FreeType(&rawLibrary) != 0) throw std::bad_alloc();
-  const std::unique_ptr<FT_LibraryRec_, FreeTypeLibraryDeleter> library(rawLibrary);
+  const FreeTypeLibraryPtr library(rawLibrary);
   FT_Face rawFace = nullptr;
   if (FT_New_Memory_Face(library.get(), bytes.data(), static_cast<FT_Long>(bytes.size()), 0, &rawFace) != 0) {
     ThrowInvalidInput(output.Name() + ": " + partName + ": not a font FreeType can read");
   }
-  const std::unique_ptr<FT_FaceRec_, FreeTypeFaceDeleter> face(rawFace);
+  const FreeTypeFacePtr face(rawFace);
   font["family"] = face->family_name ? face->family_name : "";
   font["style"] = face->style_name ? face->style_name : "";
   FT_Long outlined = 0;
