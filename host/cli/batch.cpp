@@ -19,6 +19,7 @@
 
 #include "host/cli/progress_line.h"
 #include "host/cli/run_command.h"
+#include "host/package/write_all.h"
 
 namespace {
 
@@ -70,16 +71,8 @@ unsigned DefaultJobCount() {
   return static_cast<unsigned>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
-// The whole of data into fd, whatever a signal or a short write does.
-void WriteAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t written = write(fd, data.data() + done, data.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
-}
+// One message to the batch; a batch that is gone no longer listens.
+void SendMessage(int pipe, const std::string& message) { WriteAll(pipe, message.data(), message.size()); }
 
 // The job's process: the single command's run, its messages sent to the
 // batch. Never returns.
@@ -97,8 +90,8 @@ void WriteAll(int fd, const std::string& data) {
   options.input = job.input;
   options.output = job.output;
   const JobReport report = {
-      [&](const std::string& line) { WriteAll(pipe, kFailureMessage + line + "\n"); },
-      [&](unsigned pages) { WriteAll(pipe, kPagesMessage + std::to_string(pages) + "\n"); }};
+      [&](const std::string& line) { SendMessage(pipe, kFailureMessage + line + "\n"); },
+      [&](unsigned pages) { SendMessage(pipe, kPagesMessage + std::to_string(pages) + "\n"); }};
   const ExitStatus status = RunCommand(options, report);
   _exit(status);
 }

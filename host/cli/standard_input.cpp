@@ -8,6 +8,7 @@
 
 #include "host/package/host_error.h"
 #include "host/package/temporary_file.h"
+#include "host/package/write_all.h"
 
 CSpooledInput::CSpooledInput() : fd_(CreateTemporaryFile(kName)) {
   std::vector<char> chunk(1 << 20);
@@ -20,15 +21,10 @@ CSpooledInput::CSpooledInput() : fd_(CreateTemporaryFile(kName)) {
       ThrowInvalidInput(std::string(kName) + ": cannot read it: " + std::strerror(error));
     }
     if (got == 0) break;
-    for (ssize_t done = 0; done < got;) {
-      const ssize_t wrote = ::write(fd_, chunk.data() + done, static_cast<std::size_t>(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) {
-        const int error = wrote < 0 ? errno : ENOSPC;
-        ::close(fd_);
-        ThrowOutputError(std::string(kName) + ": cannot copy it into a temporary file: " + std::strerror(error));
-      }
-      done += wrote;
+    if (!WriteAll(fd_, chunk.data(), static_cast<std::size_t>(got))) {
+      const int error = errno;
+      ::close(fd_);
+      ThrowOutputError(std::string(kName) + ": cannot copy it into a temporary file: " + std::strerror(error));
     }
   }
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/package/write_all.h"
+
 namespace {
 
 CopyResult Failure(ExitStatus status, const std::string& what) { return {status, what + ": " + std::strerror(errno)}; }
@@ -22,11 +24,8 @@ CopyResult CopyJobToStandardOutput(const std::optional<std::string>& path) {
     if (length < 0 && errno == EINTR) continue;
     if (length < 0) result = Failure(kExitInvalidInput, "cannot read " + path.value_or("standard input"));
     if (length <= 0) break;
-    for (ssize_t done = 0; result.error.empty() && done < length;) {
-      const ssize_t written = write(STDOUT_FILENO, buffer + done, static_cast<std::size_t>(length - done));
-      if (written < 0 && errno == EINTR) continue;
-      if (written < 0) result = Failure(kExitEnvironment, "cannot write standard output");
-      done += written > 0 ? written : 0;
+    if (!WriteAll(STDOUT_FILENO, buffer, static_cast<std::size_t>(length))) {
+      result = Failure(kExitEnvironment, "cannot write standard output");
     }
   }
   if (path) close(input);

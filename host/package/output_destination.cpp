@@ -12,6 +12,7 @@
 
 #include "host/package/host_error.h"
 #include "host/package/temporary_file.h"
+#include "host/package/write_all.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ std::string PartName(const std::string& path) {
   std::string name = path + ".";
   for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof(kLetters) - 1)];
   return name + ".part";
-}
-
-// False with errno set when fd takes not all of data.
-bool WriteAll(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t wrote = ::write(fd, data, size);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    data += wrote;
-    size -= static_cast<std::size_t>(wrote);
-  }
-  return true;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/package/host_error.h"
+#include "host/package/write_all.h"
 
 namespace {
 
@@ -33,13 +34,7 @@ void COutputFile::Write(const void* bytes, std::size_t size) {
     Flush();
     if (size >= kBufferSize) {
       // Large blocks go straight to the file.
-      while (size > 0) {
-        const ssize_t wrote = ::write(fd_, data, size);
-        if (wrote < 0 && errno == EINTR) continue;
-        if (wrote <= 0) Fail("write");
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
-      }
+      if (!WriteAll(fd_, data, size)) Fail("write");
       return;
     }
   }
@@ -47,13 +42,7 @@ void COutputFile::Write(const void* bytes, std::size_t size) {
 }
 
 void COutputFile::Flush() {
-  std::size_t done = 0;
-  while (done < buffer_.size()) {
-    const ssize_t wrote = ::write(fd_, buffer_.data() + done, buffer_.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) Fail("write");
-    done += static_cast<std::size_t>(wrote);
-  }
+  if (!WriteAll(fd_, buffer_.data(), buffer_.size())) Fail("write");
   buffer_.clear();
 }
 
